@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree: scripts/build.sh release|asan|fuzz
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-release}
+jobs=${KV_JOBS:-$(nproc)}
+case "$kind" in
+  release)
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+  asan)
+    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON \
+      -DKV_BUILD_GUI=OFF -DKV_BUILD_BENCH=OFF ;;
+  fuzz)
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKV_BUILD_FUZZ=ON -DKV_BUILD_GUI=OFF -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF ;;
+  *) echo "usage: $0 release|asan|fuzz" >&2; exit 2 ;;
+esac
+cmake --build "build/$kind" -j "$jobs"
