@@ -1,5 +1,15 @@
 // Dates and times in one place: day numbers that compare with "today", times of day as
 // fractions of a day, and the formatting patterns the station uses.
+//
+// Platform layer, dates. Values split as the original runtime split them: the day is the
+// integral part, the time the absolute fraction, rounded to the nearest millisecond (a time that
+// rounds to midnight belongs to the next day). encodeDate gives 0 for an invalid date (use
+// tryEncodeDate to tell); encodeTime takes its arguments as they come (90 minutes is 1:30).
+// formatDateTime: "mm" after "hh"/"h" (with only non-letters between) means minutes; "yy" gives
+// two digits and "yyy"/"yyyy" four; "ddd"/"mmm" short names, four letters or more long names;
+// "z"/"zz" milliseconds unpadded, "zzz" padded to three; "am/pm" and "a/p" keep the pattern's
+// letter case, "ampm" gives "AM"/"PM"; any other character, letters included, is copied. Names
+// are UTF-8 (French: "février", "août", "décembre"); convert with utf8ToCp1252 for a table.
 #pragma once
 
 #include <string>

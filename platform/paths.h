@@ -1,4 +1,14 @@
 // Station paths: a directory, a backslash and a name, as the station's programs build them.
+//
+// Platform layer, paths. Matching is by ASCII letters without regard to case, done afresh on
+// every call against the directories as they are (nothing is cached). When several entries match
+// a component and none exactly, the smallest name in byte order is taken. "." and ".." are kept
+// as given. A leading drive letter ("C:") is dropped: "C:\KV32\DATA" counts from the root
+// ("/KV32/DATA"), "C:name" from the working directory.
+//
+// Program names: "Wirepost.exe" stands for the executable "wirepost" (any case) in the directory
+// named, by the one rule of resolveProgram below. Installations name their executables after the
+// Windows program without ".exe" (wirepost, dayclose, fetchvan, dialsnd).
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,28 @@
 // Profile (INI) files with the semantics the station's programs rely on.
+//
+// Platform layer, profile files, as the Windows profile calls behaved:
+// - "[Section]" lines open a section; "key=value" lines inside it hold keys. Names and values
+//   are trimmed of blanks and tabs, and one pair of enclosing quotes ("x" or 'x') is removed
+//   from a value on reading. Lines starting with ";" or "#" are comments. Lines before the first
+//   section and lines without "=" hold no key. Of duplicate sections or keys the first counts.
+// - Integers: decimal with an optional sign, or hexadecimal as "0x1F" (or Pascal's "$1F");
+//   anything else, trailing text or an out-of-range number included, reads as the default.
+//   Booleans read as integers ("0" false, any other integer true) and are written "1" / "0".
+// - Bytes are carried as they are: Windows-1252 text stays Windows-1252. A UTF-8 byte-order
+//   mark at the start is ignored and kept.
+// - Writing: a changed key keeps its line's spelling of the name and its spacing around "=";
+//   a new key goes after the last key of the first section of that name; a new section is
+//   appended after a blank line. New lines take the file's line ends ("\r\n" when it has
+//   any). Line breaks inside a written value become blanks. A write that changes nothing leaves
+//   the file untouched. Names that cannot be written back unambiguously (empty, containing
+//   "=" or "]", starting with ";", "#" or "[") are refused.
+// - Locking: readers take a shared flock() on the file, writers an exclusive one around the
+//   whole read-modify-write, and rewrite the file in place; so processes and threads (each with
+//   its own descriptor, which every call opens) never lose each other's keys, and the file keeps
+//   its owner, permissions and links. Erasing from a missing file creates nothing.
+// Hand-written rather than SimpleIni because SimpleIni re-serialises the whole file (spacing,
+// merged duplicate sections, dropped odd lines), where these files must keep every other line
+// byte for byte.
 #pragma once
 
 #include <filesystem>
