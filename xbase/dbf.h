@@ -1,0 +1,103 @@
+// The .dbf table file: header, field descriptors, fixed-length records, and the locks that let
+// the station's programs share a table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/value.h"
+
+namespace kv::xbase {
+
+// Locks live on bytes far beyond any real table size, so they never cover data, using Linux
+// open-file-description locks: each open handle owns its locks, closing one handle never drops
+// another's, and a process that dies loses its locks at once.
+//   write lock   byte kWriteLockByte: held while a handle changes records, header or index
+//   record lock  byte kRecordLockBase + record number
+//   file lock    bytes kRecordLockBase .. kRecordLockBase + kMaxRecords (every record lock)
+inline constexpr int64_t kWriteLockByte = 0x3FFFFFFF;
+inline constexpr int64_t kRecordLockBase = 0x40000000;
+inline constexpr int64_t kMaxRecords = 0x3FFFFFFF;
+
+class DbfFile {
+ public:
+  ~DbfFile();
+  DbfFile(const DbfFile&) = delete;
+  DbfFile& operator=(const DbfFile&) = delete;
+
+  // Opens a table file (read-write when allowed, else read-only). Throws XbaseError for a
+  // missing, truncated, corrupt or foreign file.
+  static std::unique_ptr<DbfFile> open(const std::string& path);
+  // Creates a new empty table (replacing any file of that name). Field names are made upper
+  // case; offsets are computed here. Throws XbaseError for an invalid field list.
+  static std::unique_ptr<DbfFile> create(const std::string& path, std::vector<FieldInfo> fields,
+                                         bool hasStructuralIndex);
+
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+  bool readOnly() const { return readOnly_; }
+  const std::vector<FieldInfo>& fields() const { return fields_; }
+  uint32_t recordLength() const { return recordLength_; }
+  uint32_t headerLength() const { return headerLength_; }
+  bool hasStructuralIndex() const { return structuralIndex_; }
+  void setStructuralIndexFlag(bool on);
+
+  // The number of records, as of the last refresh. Never more than the file holds.
+  uint32_t recordCount() const { return recordCount_; }
+  // Re-reads the record count from the header (another program may have appended).
+  // Returns true when it changed.
+  bool refresh();
+
+  // Reads record `recno` (1-based) into `buffer` (recordLength bytes). Throws when out of range.
+  void readRecord(uint32_t recno, char* buffer) const;
+  void writeRecord(uint32_t recno, const char* buffer);
+  // Appends a record; the caller holds the write lock. Returns its number. The record and the
+  // end-of-file mark are on disk before the header counts them.
+  uint32_t appendRecord(const char* buffer);
+  // Cuts the table to `count` records (pack and zap); the caller holds the file lock.
+  void truncate(uint32_t count);
+  // Stamps the header's last-update date with today's date.
+  void touchDate();
+  void sync();
+
+  // A blank record: a live mark and blanks everywhere.
+  std::string blankRecord() const;
+
+  // Locks; each returns false when another handle holds a conflicting lock and `wait` is false
+  // or the wait timed out (timeoutMs; negative waits without end).
+  bool lockWrite(int timeoutMs);
+  void unlockWrite();
+  bool lockRecord(uint32_t recno, int timeoutMs);
+  void unlockRecord(uint32_t recno);
+  bool lockFile(int timeoutMs);
+  void unlockFile();
+  void unlockAll();
+
+ private:
+  DbfFile() = default;
+  void readHeader();
+  void writeCount();
+  bool lockRange(int64_t start, int64_t length, int timeoutMs);
+  void unlockRange(int64_t start, int64_t length);
+
+  std::string path_;
+  int fd_ = -1;
+  bool readOnly_ = false;
+  uint8_t version_ = 0x03;
+  uint32_t recordCount_ = 0;
+  uint32_t headerLength_ = 0;
+  uint32_t recordLength_ = 0;
+  bool structuralIndex_ = false;
+  std::vector<FieldInfo> fields_;
+};
+
+// Formats a value into a field's raw bytes: C blank-padded or cut; N and F right-aligned with
+// the field's decimals (asterisks when the number does not fit); L "T"/"F"; D "yyyymmdd".
+std::string formatField(const FieldInfo& field, const Value& value);
+// Formats a number for an N or F field.
+std::string formatNumber(double d, int length, int decimals);
+
+}  // namespace kv::xbase

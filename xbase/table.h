@@ -1,0 +1,164 @@
+// An open table: its .dbf file, its structural .cdx index with every tag kept up to date, the
+// current record and the selected order. The integer-handle engine interface (engine.h) is a
+// thin layer over this class.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/cdx.h"
+#include "xbase/dbf.h"
+#include "xbase/expr.h"
+#include "xbase/value.h"
+
+namespace kv::xbase {
+
+// Position codes, as the callers test them.
+inline constexpr int kOk = 0;     // success, found, positioned on a record
+inline constexpr int kBof = 1;    // before the first record
+inline constexpr int kAfter = 2;  // a seek found no hit and stopped on the next higher key
+inline constexpr int kEof = 3;    // end of file
+inline constexpr int kError = -1;
+
+// One tag as the table keeps it: where it lives in the index and how its keys are computed.
+struct TagDef {
+  std::string name;
+  std::string keyExpr;
+  std::string forExpr;
+  bool unique = false;
+  bool descending = false;
+};
+
+class Table : private RecordView {
+ public:
+  ~Table() override;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Opens a table by its station path (with or without ".dbf"), with its structural index when
+  // the table's header says there is one. Throws XbaseError with a clear message.
+  static std::unique_ptr<Table> open(std::string_view stationPath);
+  // Creates an empty table with the given fields and tags (the tags in a new structural index).
+  static std::unique_ptr<Table> create(std::string_view stationPath,
+                                       const std::vector<FieldInfo>& fields,
+                                       const std::vector<TagDef>& tags = {});
+
+  const std::string& path() const { return dbf_->path(); }
+  int fd() const { return dbf_->fd(); }
+  // Back to the state of a freshly opened table: record order, no current record, no locks.
+  void rewind();
+  const std::vector<FieldInfo>& fields() const override { return dbf_->fields(); }
+  int fieldIndex(std::string_view name) const { return findField(dbf_->fields(), name); }
+  uint32_t recordCount();
+  bool readOnly() const { return dbf_->readOnly(); }
+
+  // Orders. -1 is record order.
+  int tagCount() const { return static_cast<int>(tags_.size()); }
+  int findTag(std::string_view name) const;
+  TagDef tagDef(int tag) const;
+  uint16_t tagKeyLength(int tag) const;
+  Type tagKeyType(int tag) const;
+  int selectedTag() const { return selected_; }
+  void selectTag(int tag);  // -1 for record order
+
+  // Positioning; each returns kOk, kBof, kAfter or kEof.
+  int top();
+  int bottom();
+  int skip(long count);
+  int go(uint32_t recno);
+  // Seeks in the selected tag (or the first tag when none is selected). A character key
+  // matches as a prefix; text on a numeric, date or logical tag is converted.
+  int seek(std::string_view key);
+  int seekDouble(double key);
+  // Continues among records with the same key as the last seek; kEof when there are no more.
+  int seekNext(std::string_view key);
+  int seekNextDouble(double key);
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  uint32_t recno() const { return recno_; }
+
+  // The current record.
+  std::string_view rawField(size_t index) const override;
+  Value fieldValue(int index) const;
+  void setField(int index, const Value& v);
+  void setFieldRaw(int index, std::string_view raw);
+  bool isDeleted() const override;
+  uint32_t recordNumber() const override { return recno_; }
+  void markDeleted(bool deleted);
+  const std::string& recordBuffer() const { return record_; }
+
+  // Appends a blank record (or the given raw record) and makes it current.
+  void appendBlank();
+  void appendRaw(std::string_view record);
+  // Writes the current record if it changed, with every tag brought up to date.
+  void flush();
+
+  void pack();
+  void zap();
+  void reindex();
+  // Adds a tag to the structural index (creating the index when the table has none) and builds
+  // it from the table. Replaces a tag of the same name.
+  void addTag(const TagDef& def);
+
+  // Locks, with a wait of up to lockTimeoutMs (negative: without end).
+  bool lockRecord(uint32_t recno);
+  bool lockFile();
+  void unlockAll();
+  void setLockTimeout(int ms) { lockTimeoutMs_ = ms; }
+
+  // Evaluates an expression over the current record (queries and filters).
+  Expression compile(std::string_view text) const;
+  bool matches(const Expression& e) const;
+
+  // Checks every tag against a full evaluation of its key over the table; "" when all agree.
+  std::string checkIndex();
+
+ private:
+  struct Tag {
+    TagDef def;
+    size_t cdxTag = 0;
+    Expression key;
+    std::optional<Expression> filter;
+    uint16_t keyLength = 0;
+  };
+
+  Table() = default;
+  void loadTags();
+  void buildTag(size_t tag);
+  std::optional<std::string> keyFor(const Tag& tag) const;
+  std::string seekKey(const Tag& tag, std::string_view text) const;
+  std::string seekKey(const Tag& tag, double value) const;
+  int seekEncoded(int tag, const std::string& key, bool partial);
+  int positionFromCursor();
+  void load(uint32_t recno);
+  void clearPosition(bool eof);
+  void refreshShared();
+  int effectiveTag() const;
+  void beginWrite();
+  void endWrite();
+  void syncCursor();
+
+  std::unique_ptr<DbfFile> dbf_;
+  std::unique_ptr<CdxFile> cdx_;
+  int cdxFd_ = -1;
+  std::vector<Tag> tags_;
+  int selected_ = -1;
+  std::optional<CdxFile::Cursor> cursor_;
+  int cursorTag_ = -1;
+
+  uint32_t recno_ = 0;
+  bool eof_ = true;
+  bool bof_ = true;
+  std::string record_;    // the current record as the caller sees it
+  std::string original_;  // the current record as it is on disk
+  bool changed_ = false;
+  std::string lastSeekKey_;
+  int lockTimeoutMs_ = 30000;
+  int writeDepth_ = 0;
+};
+
+}  // namespace kv::xbase
