@@ -613,9 +613,7 @@ void date4today(std::string& buffer) {
   std::time_t now = std::time(nullptr);
   std::tm tm {};
   localtime_r(&now, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  buffer = buf;
+  buffer = dtosFromJulian(julianFromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
 }
 
 }  // namespace kv::xbase

@@ -157,6 +157,7 @@ void Table::loadTags() {
     std::string forText = info.forExpr;
     while (!forText.empty() && forText.back() == ' ') forText.pop_back();
     if (!forText.empty()) tag.filter = Expression::compile(forText, dbf_->fields());
+    if (info.keyType != tag.key.type()) cdx_->setKeyType(i, tag.key.type());
     tags_.push_back(std::move(tag));
   }
 }
@@ -656,6 +657,7 @@ void Table::addTag(const TagDef& def) {
     info.keyLength = static_cast<uint16_t>(keyLength);
     info.unique = def.unique;
     info.descending = def.descending;
+    info.keyType = key.type();
     std::vector<std::pair<std::string, uint32_t>> none;
     cdx_->addTag(info, std::move(none));
     loadTags();

@@ -35,11 +35,6 @@ int optionalField(int t, std::string_view name) {
   return f;
 }
 
-std::string trimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-
 // Plain letters for the accented letters of Windows-1252.
 char plainLetter(unsigned char c) {
   static const char* upper = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPs";  // 0xC0 .. 0xDF
@@ -358,8 +353,7 @@ std::string SafeDir(std::string_view dir) {
 void GetTransDir(std::string_view dataDir, std::string& out, DateTime date) {
   int y = 0, m = 0, d = 0;
   platform::decodeDate(date, y, m, d);
-  char month[16];
-  std::snprintf(month, sizeof month, "%04d%02d", y, m);
+  std::string month = dtosFromJulian(julianFromYmd(y, m, 1)).substr(0, 6);
   out = SafeDir(dataDir) + "ARCHIVE\\" + month + "\\";
 }
 std::string GetTransDir(std::string_view dataDir, DateTime date) {
