@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -97,6 +99,31 @@ std::filesystem::path resolveProgram(std::string_view windowsName) {
     name.remove_suffix(4);
   }
   return resolvePath(name);
+}
+
+std::filesystem::path executablePath() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : p;
+}
+
+std::filesystem::path programDirectory() { return executablePath().parent_path(); }
+
+std::filesystem::path runtimeDirectory() {
+  std::filesystem::path dir;
+  if (const char* v = std::getenv("KV_RUN_DIR"); v != nullptr && *v != '\0') {
+    dir = v;
+  } else if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x != nullptr && *x != '\0') {
+    dir = std::filesystem::path(x) / "korvalin";
+  } else {
+    dir = "/tmp/korvalin-" + std::to_string(::getuid());
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return dir;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return {};
+  ::chmod(dir.c_str(), 0700);
+  return dir;
 }
 
 }  // namespace kv::platform

@@ -30,4 +30,14 @@ std::filesystem::path resolvePath(std::string_view stationPath);
 // the rest is resolved like a path, case-insensitively ("C:\x\Wirepost.exe" -> ".../wirepost").
 std::filesystem::path resolveProgram(std::string_view windowsName);
 
+// The running executable (from /proc/self/exe) and its directory, the programs' directory where
+// their libraries and companion programs live. Empty when the system does not tell.
+std::filesystem::path executablePath();
+std::filesystem::path programDirectory();
+
+// The directory for this user's run-time files (instance locks, notification sockets):
+// $KV_RUN_DIR when set, else $XDG_RUNTIME_DIR/korvalin, else /tmp/korvalin-<uid>. Created
+// (mode 0700) when missing; empty when it cannot be created.
+std::filesystem::path runtimeDirectory();
+
 }  // namespace kv::platform

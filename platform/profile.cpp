@@ -449,4 +449,8 @@ bool ProfileFile::eraseSection(std::string_view section) {
   });
 }
 
+std::optional<long> parseProfileInteger(std::string_view text) { return parseInteger(trim(text)); }
+
+std::optional<double> parseProfileDouble(std::string_view text) { return parseDouble(trim(text)); }
+
 }  // namespace kv::platform

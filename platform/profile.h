@@ -72,4 +72,8 @@ class ProfileFile {
   mutable std::string lastError_;
 };
 
+// The reading rules on their own, for values that come from elsewhere: nothing when malformed.
+std::optional<long> parseProfileInteger(std::string_view text);
+std::optional<double> parseProfileDouble(std::string_view text);
+
 }  // namespace kv::platform

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -63,6 +64,49 @@ inline int runUnprivileged(const std::function<int()>& body) {
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// Sets (or with nullptr unsets) an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Writes an executable shell script.
+inline void writeScript(const std::filesystem::path& p, const std::string& body) {
+  writeFile(p, "#!/bin/sh\n" + body);
+  std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+}
+
+// Waits up to timeoutMs for a file to exist and hold a full line; its content.
+inline std::string waitForFile(const std::filesystem::path& p, int timeoutMs = 5000) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    const std::string s = readFile(p);
+    if (!s.empty() && s.back() == '\n') return s;
+    ::usleep(10000);
+  }
+  return readFile(p);
 }
 
 }  // namespace kv::platform::test
