@@ -724,6 +724,18 @@ void CdxFile::removeKey(size_t tag, std::string_view key, uint32_t recno) {
   removeEntry(t, normalize(t, key), recno);
 }
 
+// A child page on the way down; a page met twice on one way down is damage.
+NodePtr CdxFile::loadChild(const TagState& t, const std::vector<PathStep>& path, uint32_t offset) {
+  NodePtr child = load(t, offset);
+  bool again = std::any_of(path.begin(), path.end(),
+                           [&](const PathStep& s) { return s.node->offset == offset; });
+  if (child->root() || again) {
+    throw XbaseError(name_ + ": tag " + t.info.name + ": page " + hex(offset) +
+                     " is linked from below");
+  }
+  return child;
+}
+
 void CdxFile::insertEntry(TagState& t, std::string_view key, uint32_t recno) {
   const uint16_t kl = t.info.keyLength;
   std::vector<PathStep> path;
@@ -734,9 +746,7 @@ void CdxFile::insertEntry(TagState& t, std::string_view key, uint32_t recno) {
     size_t i = lowerBound(*node, key.data(), kl, recno);
     if (i == node->count()) --i;
     path.push_back({node, i});
-    NodePtr child = load(t, node->children[i]);
-    if (child->root()) throw XbaseError(name_ + ": tag " + t.info.name + ": page links to a root");
-    node = std::move(child);
+    node = loadChild(t, path, node->children[i]);
   }
   Node& leaf = *node;
   size_t n = leaf.count();
@@ -863,9 +873,7 @@ void CdxFile::removeEntry(TagState& t, std::string_view key, uint32_t recno) {
     size_t i = lowerBound(*node, key.data(), kl, recno);
     if (i == node->count()) return;
     path.push_back({node, i});
-    NodePtr child = load(t, node->children[i]);
-    if (child->root()) throw XbaseError(name_ + ": tag " + t.info.name + ": page links to a root");
-    node = std::move(child);
+    node = loadChild(t, path, node->children[i]);
   }
   Node& leaf = *node;
   size_t p = lowerBound(leaf, key.data(), kl, recno);
@@ -973,15 +981,20 @@ void CdxFile::mergeLeaf(TagState& t, std::vector<PathStep>& path, NodePtr leaf) 
     parent.children.erase(parent.children.begin() + static_cast<ptrdiff_t>(indexOfA + 1));
     parent.dirty = true;
   };
+  auto sibling = [&](size_t index) {
+    NodePtr n = load(t, parent.children[index]);
+    if (n == leaf) throw XbaseError(name_ + ": tag " + t.info.name + ": page listed twice");
+    return n;
+  };
   if (s.index > 0) {
-    NodePtr left = load(t, parent.children[s.index - 1]);
+    NodePtr left = sibling(s.index - 1);
     if (left->leaf() && left->count() && mergedSize(*left, *leaf) <= kLeafSpace) {
       join(*left, *leaf, s.index - 1);
       return;
     }
   }
   if (s.index + 1 < parent.count()) {
-    NodePtr right = load(t, parent.children[s.index + 1]);
+    NodePtr right = sibling(s.index + 1);
     if (right->leaf() && right->count() && mergedSize(*leaf, *right) <= kLeafSpace) {
       join(*leaf, *right, s.index);
     }

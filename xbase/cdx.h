@@ -203,6 +203,8 @@ class CdxFile {
   void rebuildInfos();
 
   // Trees.
+  std::shared_ptr<cdx::Node> loadChild(const TagState& t, const std::vector<PathStep>& path,
+                                       uint32_t offset);
   void insertEntry(TagState& t, std::string_view key, uint32_t recno);
   void removeEntry(TagState& t, std::string_view key, uint32_t recno);
   std::string normalize(const TagState& t, std::string_view key) const;
