@@ -327,6 +327,34 @@ TEST_F(LinkTest, MailIsCheckedReceivedAndAcknowledged) {
   EXPECT_EQ(link->ReceiveMessage(38, "../../etc", 0, 1, 1, received, name), code::kBadArgument);
 }
 
+TEST_F(LinkTest, LargeMessagesReportReceivedBytes) {
+  connect();
+  std::string update(300 * 1024, 'U');
+  std::string error;
+  ASSERT_TRUE(server_->addMessage(kMailbox, "57", update, error)) << error;
+  int count = 0;
+  std::string base;
+  ASSERT_EQ(link->CheckMail(38, 2, 0, 1, count, base), 0);
+  std::string key = ReadAll(base + ".000").substr(0, 23);
+  events.clear();
+  std::string name;
+  ASSERT_EQ(link->ReceiveMessage(38, key, 0, 1, 1, count, name), 0) << lastError();
+  EXPECT_EQ(ReadAll(name + ".000"), update);
+  std::vector<Event> receiving;
+  for (const auto& e : events) {
+    if (e.code == notify::kReceiving) receiving.push_back(e);
+  }
+  ASSERT_FALSE(receiving.empty());
+  for (size_t i = 0; i < receiving.size(); ++i) {
+    EXPECT_EQ(receiving[i].text, "Received ");
+    if (i > 0) {
+      EXPECT_GT(receiving[i].bytes, receiving[i - 1].bytes);
+    }
+  }
+  EXPECT_EQ(receiving.back().bytes, static_cast<int32_t>(update.size()));
+  EXPECT_EQ(receiving.back().total, static_cast<int32_t>(update.size()));
+}
+
 TEST_F(LinkTest, AddShipperRequestIsAnsweredThroughTheMailbox) {
   connect();
   std::string body = "{shipper=222222}\r\naddress1=1 MAIN ST\r\n";
