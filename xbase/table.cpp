@@ -559,6 +559,10 @@ void Table::flush() {
         }
         auto newKey = keyFor(tag);
         if (oldKey == newKey) continue;
+        if (tag.def.unique) {
+          updateUniqueKey(tag, oldKey, newKey);
+          continue;
+        }
         if (oldKey) cdx_->removeKey(tag.cdxTag, *oldKey, recno_);
         if (newKey) cdx_->insertKey(tag.cdxTag, *newKey, recno_);
       }
@@ -572,6 +576,37 @@ void Table::flush() {
   endWrite();
   cursor_.reset();
   cursorTag_ = -1;
+}
+
+// A unique tag holds the lowest record of each key. When the current record leaves a key, the
+// next record with that key (if any) takes its place; when it takes a key held by a higher
+// record, it replaces that record in the tag.
+void Table::updateUniqueKey(const Tag& tag, const std::optional<std::string>& oldKey,
+                            const std::optional<std::string>& newKey) {
+  CdxFile::Cursor c = cdx_->cursor(tag.cdxTag);
+  if (oldKey && c.seekExact(*oldKey, recno_)) {
+    cdx_->removeKey(tag.cdxTag, *oldKey, recno_);
+    const uint32_t count = dbf_->recordCount();
+    std::string buf(dbf_->recordLength(), ' ');
+    for (uint32_t r = 1; r <= count; ++r) {
+      if (r == recno_) continue;
+      dbf_->readRecord(r, buf.data());
+      BufferView view(dbf_->fields(), buf, r);
+      if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
+      if (encodeKey(tag.key.evaluate(view), tag.keyLength) == *oldKey) {
+        cdx_->insertKey(tag.cdxTag, *oldKey, r);
+        break;
+      }
+    }
+  }
+  if (newKey) {
+    if (c.seek(*newKey) == SeekResult::Found && c.key() == *newKey) {
+      uint32_t holder = c.recno();
+      if (holder < recno_) return;
+      cdx_->removeKey(tag.cdxTag, *newKey, holder);
+    }
+    cdx_->insertKey(tag.cdxTag, *newKey, recno_);
+  }
 }
 
 void Table::appendRaw(std::string_view record) {

@@ -141,6 +141,8 @@ class Table : private RecordView {
   void beginWrite();
   void endWrite();
   void syncCursor();
+  void updateUniqueKey(const Tag& tag, const std::optional<std::string>& oldKey,
+                       const std::optional<std::string>& newKey);
 
   std::unique_ptr<DbfFile> dbf_;
   std::unique_ptr<CdxFile> cdx_;

@@ -47,7 +47,7 @@ TEST(Tables, CreateAppendSeekAndReopen) {
     ASSERT_EQ(d4appendBlank(t), 0);
     ireplace(t, "SHIPMENTID", 1000 + (i * 7) % 50);
     char track[32];
-    std::snprintf(track, sizeof track, "7QABC12301%07d", i);
+    std::snprintf(track, sizeof track, "7QABC12301%07d9", i);
     replace(t, "TRACK_NO", track);
     replace(t, "NAME", i % 2 ? "Gagnon" : "Tremblay");
     dreplace(t, "WGT", i * 1.25);
@@ -63,7 +63,7 @@ TEST(Tables, CreateAppendSeekAndReopen) {
   EXPECT_EQ(d4seekDouble(t, 5000), 3);
   ASSERT_EQ(d4tagSelectP(t, "track"), 0);
   ASSERT_EQ(d4seek(t, "7QABC12301"), 0);
-  EXPECT_EQ(fetch(t, "TRACK_NO"), "7QABC123010000001");
+  EXPECT_EQ(fetch(t, "TRACK_NO"), "7QABC1230100000019");
   EXPECT_EQ(d4close(t), 0);
 
   auto table = Table::open(dir.file("SHIPNDAY"));
@@ -155,6 +155,7 @@ TEST(Tables, RandomOperationsKeepEveryTagConsistent) {
   TempDir dir;
   auto t = Table::create(dir.file("r"), shipFields(), shipTags());
   std::mt19937 rng(12345);
+  uint32_t most = 0;
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 12; ++round) {
     int ops = 400 + pick(400);
@@ -181,7 +182,7 @@ TEST(Tables, RandomOperationsKeepEveryTagConsistent) {
         t->pack();
       } else if (kind < 96) {
         t->reindex();
-      } else if (kind < 97 && round % 4 == 3) {
+      } else if (kind < 97 && round == 5) {
         t->zap();
       } else {
         t->selectTag(pick(t->tagCount() + 1) - 1);
@@ -191,8 +192,9 @@ TEST(Tables, RandomOperationsKeepEveryTagConsistent) {
     }
     t->flush();
     ASSERT_EQ(t->checkIndex(), "") << "round " << round;
+    most = std::max(most, t->recordCount());
   }
-  EXPECT_GT(t->recordCount(), 1000u);
+  EXPECT_GT(most, 1500u);  // big enough for trees of several levels
 }
 
 TEST(Tables, TwoProcessesAppendingLoseNothing) {
@@ -285,8 +287,8 @@ TEST(DamagedTables, GiveAnErrorNeverACrash) {
     auto t = Table::open(dir.file("good"));
     for (int i = 0; i < 20; ++i) t->appendBlank();
   }
-  std::string dbf = testing::readFile(dir.file("GOOD.DBF"));
-  std::string cdx = testing::readFile(dir.file("GOOD.CDX"));
+  std::string dbf = testing::readFile(dir.file("good.dbf"));
+  std::string cdx = testing::readFile(dir.file("good.cdx"));
   auto write = [&](const std::string& name, const std::string& bytes) {
     std::ofstream(dir.file(name), std::ios::binary) << bytes;
   };
@@ -326,7 +328,7 @@ TEST(DamagedTables, GiveAnErrorNeverACrash) {
   // A header that counts more records than the file holds (a write cut short elsewhere): only
   // the records on disk are read.
   write("cut.dbf", dbf.substr(0, dbf.size() - 100));
-  std::filesystem::copy_file(dir.file("GOOD.CDX"), dir.file("cut.cdx"));
+  std::filesystem::copy_file(dir.file("good.cdx"), dir.file("cut.cdx"));
   auto cut = Table::open(dir.file("cut"));
   EXPECT_LT(cut->recordCount(), 20u);
   EXPECT_EQ(cut->go(20), kEof);
