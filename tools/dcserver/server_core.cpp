@@ -10,6 +10,7 @@
 #include <climits>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "link/protocol.h"
@@ -262,7 +263,8 @@ bool ServerCore::start(std::string& error) {
   }
   loadIndex();
   server_ = std::make_unique<httplib::Server>();
-  server_->set_payload_max_length(options_.maxUploadBytes + 1);
+  // Every handler counts what it reads against its own limit.
+  server_->set_payload_max_length(std::numeric_limits<size_t>::max());
   server_->set_read_timeout(10, 0);
   server_->set_write_timeout(10, 0);
   routes();
