@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/registry.h"
+
 namespace kv::link {
 
 namespace {
@@ -16,13 +18,12 @@ ZALRegistryBackend& backend() {
   return b;
 }
 
-// The built-in store: until the platform's registry is wired in, nothing is stored, every key
-// reads as missing (empty) and writes fail.
-std::string builtinRead(std::string_view, std::string_view) {
-  return {};
+// The built-in store: the platform's registry file.
+std::string builtinRead(std::string_view subkey, std::string_view name) {
+  return kv::platform::readZalRegistry(subkey, name);
 }
-bool builtinWrite(std::string_view, std::string_view, std::string_view) {
-  return false;
+bool builtinWrite(std::string_view subkey, std::string_view name, std::string_view value) {
+  return kv::platform::writeZalRegistry(subkey, name, value);
 }
 
 }  // namespace

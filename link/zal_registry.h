@@ -1,6 +1,6 @@
 // The link's values under "Software\ZAL\" of the machine registry: "ZALlinkHTTP\Clients\WIREPOST"
 // "MailboxID", "ICC\ISP" "ISPEnabled", "ICC\ZALNET" "ZALNETEnabled". The store behind them is
-// pluggable so that the program wires in the platform's registry and tests an in-memory one.
+// the platform's registry file unless another store is plugged in (tests use an in-memory one).
 #pragma once
 
 #include <functional>

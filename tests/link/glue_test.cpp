@@ -2,9 +2,13 @@
 #include "link/link_glue.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <map>
 #include <stdexcept>
+
+#include "platform/registry.h"
 
 namespace kv::link {
 namespace {
@@ -166,10 +170,19 @@ TEST_F(GlueTest, UnknownFailureGives999AndThrowingLinksDoNotEscape) {
   EXPECT_NO_THROW(EXPECT_FALSE(ConnectLink(link, error)));
 }
 
-TEST(Registry, WithoutAStoreEverythingReadsEmpty) {
+TEST(Registry, BuiltInStoreIsThePlatformRegistry) {
   SetZALRegistryBackend(ZALRegistryBackend{});
-  EXPECT_EQ(ReadZALRegistry(kLinkClientKey, "MailboxID"), "");
-  EXPECT_FALSE(WriteZALRegistry(kLinkClientKey, "MailboxID", "X"));
+  char pattern[] = "/tmp/kv-reg-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::filesystem::path dir(pattern);
+  kv::platform::setRegistryFile(dir / "registry.ini");
+  EXPECT_EQ(ReadZALRegistry(kIspKey, "ISPEnabled"), "");
+  ASSERT_TRUE(kv::platform::writeZalRegistry(kIspKey, "ISPEnabled", "y"));
+  EXPECT_EQ(ReadZALRegistry(kIspKey, "ISPEnabled"), "y");
+  EXPECT_TRUE(WriteZALRegistry(kLinkClientKey, "MailboxID", "ZAL42"));
+  EXPECT_EQ(kv::platform::readZalRegistry(kLinkClientKey, "MailboxID"), "ZAL42");
+  kv::platform::setRegistryFile({});
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
