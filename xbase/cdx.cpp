@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kv::xbase {
@@ -512,15 +513,22 @@ void CdxFile::checkPageOffset(uint32_t offset) const {
   }
 }
 
+// The cache: slots_ maps a page number to 1 + the page's index in cache_ (0: not cached).
+
+const NodePtr* CdxFile::cached(uint32_t offset) const {
+  size_t page = offset / kPageSize;
+  if (page >= slots_.size() || slots_[page] == 0) return nullptr;
+  return &cache_[slots_[page] - 1];
+}
+
 NodePtr CdxFile::load(const TagState& t, uint32_t offset) {
-  auto it = cache_.find(offset);
-  if (it != cache_.end()) {
-    Node& n = *it->second;
+  if (const NodePtr* hit = cached(offset)) {
+    Node& n = **hit;
     if (n.keyLength != t.info.keyLength || n.pad != t.pad) {
       throw XbaseError(name_ + ": page " + hex(offset) + " belongs to two tags");
     }
     n.lastUse = ++tick_;
-    return it->second;
+    return *hit;
   }
   checkPageOffset(offset);
   uint8_t raw[kPageSize];
@@ -537,7 +545,14 @@ NodePtr CdxFile::load(const TagState& t, uint32_t offset) {
 
 void CdxFile::cachePut(const NodePtr& n) {
   n->lastUse = ++tick_;
-  cache_[n->offset] = n;
+  size_t page = n->offset / kPageSize;
+  if (page >= slots_.size()) slots_.resize(std::max<size_t>(page + 1, fileSize_ / kPageSize), 0);
+  if (slots_[page]) {
+    cache_[slots_[page] - 1] = n;
+    return;
+  }
+  cache_.push_back(n);
+  slots_[page] = static_cast<uint32_t>(cache_.size());
   evictIfNeeded();
 }
 
@@ -547,27 +562,36 @@ void CdxFile::evictIfNeeded() {
   if (cache_.size() <= capacity_) return;
   std::vector<std::pair<uint64_t, uint32_t>> candidates;
   candidates.reserve(cache_.size());
-  for (auto& [offset, node] : cache_) {
-    if (node.use_count() == 1) candidates.emplace_back(node->lastUse, offset);
+  for (const NodePtr& node : cache_) {
+    if (node.use_count() == 1) candidates.emplace_back(node->lastUse, node->offset);
   }
   size_t drop = std::min(candidates.size(), cache_.size() - capacity_ + capacity_ / 8);
   if (drop == 0) return;
   std::nth_element(candidates.begin(), candidates.begin() + static_cast<ptrdiff_t>(drop - 1),
                    candidates.end());
   for (size_t i = 0; i < drop; ++i) {
-    auto it = cache_.find(candidates[i].second);
-    if (it->second->dirty) writeNode(*it->second);
-    cache_.erase(it);
+    const NodePtr* node = cached(candidates[i].second);
+    if ((*node)->dirty) writeNode(**node);
+    dropCached(candidates[i].second);
   }
 }
 
 void CdxFile::dropCached(uint32_t offset) {
-  cache_.erase(offset);
+  size_t page = offset / kPageSize;
+  if (page >= slots_.size() || slots_[page] == 0) return;
+  size_t index = slots_[page] - 1;
+  slots_[page] = 0;
+  if (index + 1 != cache_.size()) {
+    cache_[index] = std::move(cache_.back());
+    slots_[cache_[index]->offset / kPageSize] = static_cast<uint32_t>(index + 1);
+  }
+  cache_.pop_back();
 }
 
 void CdxFile::dropCache() {
-  for (auto& [offset, node] : cache_) {
+  for (const NodePtr& node : cache_) {
     if (node->dirty) writeNode(*node);
+    slots_[node->offset / kPageSize] = 0;
   }
   cache_.clear();
 }
@@ -583,7 +607,7 @@ uint32_t CdxFile::allocPage() {
   if (freeHead_ != 0) {
     uint32_t offset = freeHead_;
     checkPageOffset(offset);
-    if (cache_.count(offset)) {
+    if (cached(offset)) {
       throw XbaseError(name_ + ": free list holds page " + hex(offset) + " that is in use");
     }
     uint8_t raw[4];
@@ -640,7 +664,7 @@ void CdxFile::touch(TagState& t) {
 
 void CdxFile::flush() {
   std::vector<Node*> dirtyNodes;
-  for (auto& [offset, node] : cache_) {
+  for (const NodePtr& node : cache_) {
     if (node->dirty) dirtyNodes.push_back(node.get());
   }
   std::sort(dirtyNodes.begin(), dirtyNodes.end(),
@@ -686,6 +710,7 @@ void CdxFile::refresh() {
     if (t->typeSet) told.push_back(*t);
   }
   cache_.clear();
+  slots_.clear();
   ++generation_;
   if (st.st_size < static_cast<off_t>(kHeaderSize + kPageSize) || st.st_size % kPageSize != 0) {
     throw XbaseError(name_ + ": size " + std::to_string(st.st_size) + " is not a valid index size");
@@ -716,12 +741,23 @@ std::string CdxFile::normalize(const TagState& t, std::string_view key) const {
 
 void CdxFile::insertKey(size_t tag, std::string_view key, uint32_t recno) {
   TagState& t = state(tag);
-  insertEntry(t, normalize(t, key), recno);
+  if (key.size() == t.info.keyLength) return insertEntry(t, key, recno);
+  char buf[cdx::kMaxKeyLength];
+  insertEntry(t, padded(t, key, buf), recno);
 }
 
 void CdxFile::removeKey(size_t tag, std::string_view key, uint32_t recno) {
   TagState& t = state(tag);
-  removeEntry(t, normalize(t, key), recno);
+  if (key.size() == t.info.keyLength) return removeEntry(t, key, recno);
+  char buf[cdx::kMaxKeyLength];
+  removeEntry(t, padded(t, key, buf), recno);
+}
+
+std::string_view CdxFile::padded(const TagState& t, std::string_view key, char* buf) const {
+  size_t n = std::min<size_t>(key.size(), t.info.keyLength);
+  std::memcpy(buf, key.data(), n);
+  std::memset(buf + n, t.pad, t.info.keyLength - n);
+  return {buf, t.info.keyLength};
 }
 
 // A child page on the way down; a page met twice on one way down is damage.

@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,7 +59,8 @@ class CdxFile {
   struct PathStep;
 
  public:
-  static constexpr size_t kDefaultCachePages = 4096;
+  // A cached page takes about 2 to 3 KB (its keys are kept unpacked).
+  static constexpr size_t kDefaultCachePages = 16384;
 
   // Works on a descriptor the table layer opened (and locks); pread/pwrite only, the descriptor
   // stays the caller's. Throws XbaseError with a clear message for a truncated, corrupt or
@@ -179,6 +179,7 @@ class CdxFile {
   CdxFile(int fd, std::string name, size_t cachePages);
 
   // Pages.
+  const std::shared_ptr<cdx::Node>* cached(uint32_t offset) const;
   std::shared_ptr<cdx::Node> load(const TagState& t, uint32_t offset);
   std::shared_ptr<cdx::Node> newNode(const TagState& t, uint16_t type);
   void freePage(uint32_t offset);
@@ -208,6 +209,8 @@ class CdxFile {
   void insertEntry(TagState& t, std::string_view key, uint32_t recno);
   void removeEntry(TagState& t, std::string_view key, uint32_t recno);
   std::string normalize(const TagState& t, std::string_view key) const;
+  // The key padded or cut to the key length, in buf (kMaxKeyLength bytes) unless already so.
+  std::string_view padded(const TagState& t, std::string_view key, char* buf) const;
   void splitUpwards(TagState& t, std::vector<PathStep>& path, std::shared_ptr<cdx::Node> node,
                     size_t changedAt);
   void fixMaxUpwards(std::vector<PathStep>& path, size_t level, const cdx::Node& child);
@@ -237,7 +240,8 @@ class CdxFile {
   std::vector<TagInfo> infos_;
   std::vector<uint32_t> headerOffsets_;  // sorted; tree pages never point into them
 
-  std::unordered_map<uint32_t, std::shared_ptr<cdx::Node>> cache_;
+  std::vector<uint32_t> slots_;  // page number -> 1 + index in cache_, 0 when not cached
+  std::vector<std::shared_ptr<cdx::Node>> cache_;
   uint64_t tick_ = 0;
 };
 

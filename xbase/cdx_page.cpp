@@ -159,6 +159,9 @@ void decodePage(const uint8_t* page, uint16_t keyLength, char pad, Node& out,
   out.keyBytes = 0;
   out.maxRecno = 0;
   if (out.type > 3) corrupt(what, "unknown page kind");
+  // Room for a few more keys, so the first changes do not move the keys.
+  out.keys.reserve(static_cast<size_t>(count + 8) * keyLength);
+  out.recnos.reserve(count + 8);
   out.keys.resize(static_cast<size_t>(count) * keyLength);
   out.recnos.resize(count);
   char* keys = out.keys.data();
