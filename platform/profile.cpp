@@ -165,8 +165,11 @@ std::optional<double> parseDouble(std::string_view s) {
 
 std::string errnoText(int err) { return std::strerror(err); }
 
+// Takes the lock, waiting for it. A file system without flock() support (some network mounts)
+// is used without the lock rather than not at all.
 bool lockFd(int fd, int op) {
   while (::flock(fd, op) != 0) {
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return true;
     if (errno != EINTR) return false;
   }
   return true;

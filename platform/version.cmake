@@ -1,6 +1,6 @@
 # kv_embed_version(target [VERSION x.y.z.w])
 # Gives an executable or shared library the version marker that getFileVersion (version.h)
-# reads. The default version is the project's, with a fourth part 0 ("1.0.0" -> "1.0.0.0").
+# reads. The default version is the project's, with a fourth number 0 ("1.0.0" -> "1.0.0.0").
 function(kv_embed_version target)
   cmake_parse_arguments(ARG "" "VERSION" "" ${ARGN})
   set(version "${ARG_VERSION}")

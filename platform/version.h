@@ -3,7 +3,7 @@
 // Platform layer, versions. In place of a Windows version resource, each of our executables and
 // shared libraries carries the text "KVVERSION:" followed by its version ("1.0.0.0") and a zero
 // byte. CMake's kv_embed_version(target [VERSION x.y.z.w]) (platform/version.cmake; the default
-// is the project's version with a fourth part 0) compiles a small generated source into the
+// is the project's version with a fourth number 0) compiles a small generated source into the
 // target that defines it; by hand, KV_EMBED_VERSION("1.2.3.4") in exactly one source file of an
 // executable or shared library does the same. (A marker inside a static library would be dropped
 // by the linker unless referenced, so the marker goes into the target's own sources.)
@@ -22,9 +22,9 @@
 #include <string>
 
 #define KV_VERSION_MARKER_PREFIX "KVVERSION:"
-#define KV_EMBED_VERSION(text)                                                             \
-  extern "C" __attribute__((used, visibility("default"))) const char kv_embedded_version[] = \
-      KV_VERSION_MARKER_PREFIX text
+#define KV_EMBED_VERSION(text)                                                            \
+  extern "C" __attribute__((used, retain, visibility("hidden"))) const char             \
+      kv_embedded_version[] = KV_VERSION_MARKER_PREFIX text
 
 namespace kv::platform {
 
