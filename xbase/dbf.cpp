@@ -99,6 +99,8 @@ void DbfFile::readHeader() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw XbaseError(sysError("cannot inspect", path_));
   if (!S_ISREG(st.st_mode)) throw XbaseError(path_ + " is not a table file");
+  device_ = static_cast<uint64_t>(st.st_dev);
+  inode_ = static_cast<uint64_t>(st.st_ino);
   const auto size = static_cast<uint64_t>(st.st_size);
   if (size < 32 + 1) throw XbaseError(path_ + " is too short to be a table");
   unsigned char h[32];
@@ -210,6 +212,11 @@ std::unique_ptr<DbfFile> DbfFile::create(const std::string& path, std::vector<Fi
   f->path_ = path;
   f->fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (f->fd_ < 0) throw XbaseError(sysError("cannot create table", path));
+  struct stat st {};
+  if (::fstat(f->fd_, &st) == 0) {
+    f->device_ = static_cast<uint64_t>(st.st_dev);
+    f->inode_ = static_cast<uint64_t>(st.st_ino);
+  }
   f->fields_ = std::move(fields);
   f->recordLength_ = offset;
   f->headerLength_ = static_cast<uint32_t>(32 + 32 * f->fields_.size() + 1);
@@ -270,7 +277,6 @@ void DbfFile::writeRecord(uint32_t recno, const char* buffer) {
 
 uint32_t DbfFile::appendRecord(const char* buffer) {
   if (readOnly_) throw XbaseError(path_ + " is read-only");
-  refresh();
   if (recordCount_ >= kMaxRecords) throw XbaseError(path_ + " is full");
   const uint32_t recno = recordCount_ + 1;
   std::string out(buffer, recordLength_);

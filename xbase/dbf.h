@@ -38,6 +38,9 @@ class DbfFile {
 
   const std::string& path() const { return path_; }
   int fd() const { return fd_; }
+  // The file's identity when it was opened, to tell a replaced file from the one held open.
+  uint64_t device() const { return device_; }
+  uint64_t inode() const { return inode_; }
   bool readOnly() const { return readOnly_; }
   const std::vector<FieldInfo>& fields() const { return fields_; }
   uint32_t recordLength() const { return recordLength_; }
@@ -54,8 +57,9 @@ class DbfFile {
   // Reads record `recno` (1-based) into `buffer` (recordLength bytes). Throws when out of range.
   void readRecord(uint32_t recno, char* buffer) const;
   void writeRecord(uint32_t recno, const char* buffer);
-  // Appends a record; the caller holds the write lock. Returns its number. The record and the
-  // end-of-file mark are on disk before the header counts them.
+  // Appends a record; the caller holds the write lock and has refreshed the count under it.
+  // Returns its number. The record and the end-of-file mark are on disk before the header
+  // counts them.
   uint32_t appendRecord(const char* buffer);
   // Cuts the table to `count` records (pack and zap); the caller holds the file lock.
   void truncate(uint32_t count);
@@ -91,6 +95,8 @@ class DbfFile {
   uint32_t headerLength_ = 0;
   uint32_t recordLength_ = 0;
   bool structuralIndex_ = false;
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
   std::vector<FieldInfo> fields_;
 };
 

@@ -35,8 +35,6 @@ struct OpenTable {
 
 struct Pooled {
   std::unique_ptr<Table> table;
-  dev_t dev = 0;
-  ino_t ino = 0;
 };
 
 struct Relation {
@@ -113,7 +111,8 @@ class Engine {
     struct stat st {};
     if (::stat(real.c_str(), &st) != 0) throw XbaseError("table not found: " + std::string(path));
     for (auto it = pool.begin(); it != pool.end(); ++it) {
-      if (it->dev == st.st_dev && it->ino == st.st_ino && it->table->path() == real) {
+      if (it->table->device() == static_cast<uint64_t>(st.st_dev) &&
+          it->table->inode() == static_cast<uint64_t>(st.st_ino) && it->table->path() == real) {
         std::unique_ptr<Table> t = std::move(it->table);
         pool.erase(it);
         return t;
@@ -124,9 +123,7 @@ class Engine {
 
   void release(std::unique_ptr<Table> t) {
     t->rewind();
-    struct stat st {};
-    if (::fstat(t->fd(), &st) != 0) return;
-    pool.push_front(Pooled{std::move(t), st.st_dev, st.st_ino});
+    pool.push_front(Pooled{std::move(t)});
     while (pool.size() > kPoolLimit) pool.pop_back();
   }
 

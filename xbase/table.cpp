@@ -142,7 +142,16 @@ void Table::rewind() {
 }
 
 uint32_t Table::recordCount() {
-  dbf_->refresh();
+  if (pendingAppend_) return dbf_->recordCount() + 1;
+  countStale_ = true;
+  return freshCount();
+}
+
+uint32_t Table::freshCount() {
+  if (countStale_) {
+    dbf_->refresh();
+    countStale_ = false;
+  }
   return dbf_->recordCount();
 }
 
@@ -195,8 +204,10 @@ std::optional<std::string> Table::keyFor(const Tag& tag) const {
   return encodeKey(tag.key.evaluate(*this), tag.keyLength);
 }
 
+// Called before every positioning that starts afresh: what other programs wrote since becomes
+// visible. The index is checked at once; the record count is read again only when needed.
 void Table::refreshShared() {
-  dbf_->refresh();
+  countStale_ = true;
   if (cdx_) cdx_->refresh();
 }
 
@@ -226,8 +237,8 @@ int Table::positionFromCursor() {
   }
   uint32_t r = cursor_->recno();
   if (r < 1 || r > dbf_->recordCount()) {
-    dbf_->refresh();
-    if (r < 1 || r > dbf_->recordCount()) {
+    countStale_ = true;
+    if (r < 1 || r > freshCount()) {
       throw XbaseError("the index of " + path() + " points past the end of the table");
     }
   }
@@ -240,7 +251,7 @@ int Table::top() {
   refreshShared();
   int tag = selected_;
   if (tag < 0) {
-    if (dbf_->recordCount() == 0) {
+    if (freshCount() == 0) {
       clearPosition(true);
       return kEof;
     }
@@ -262,7 +273,7 @@ int Table::bottom() {
   refreshShared();
   int tag = selected_;
   if (tag < 0) {
-    if (dbf_->recordCount() == 0) {
+    if (freshCount() == 0) {
       clearPosition(true);
       return kEof;
     }
@@ -301,17 +312,20 @@ int Table::skip(long count) {
     if (count == 0) return eof_ ? kEof : kBof;
   }
   if (selected_ < 0) {
-    dbf_->refresh();
     long target = static_cast<long>(recno_) + count;
-    if (recno_ == 0) target = eof_ ? static_cast<long>(dbf_->recordCount()) + 1 + count : count;
+    if (recno_ == 0) target = eof_ ? static_cast<long>(freshCount()) + 1 + count : count;
     if (target < 1) {
-      if (dbf_->recordCount() > 0) load(1);
+      if (freshCount() > 0) load(1);
       bof_ = true;
       return kBof;
     }
     if (target > static_cast<long>(dbf_->recordCount())) {
-      clearPosition(true);
-      return kEof;
+      // Past the end as last read: another program may have appended since.
+      countStale_ = true;
+      if (target > static_cast<long>(freshCount())) {
+        clearPosition(true);
+        return kEof;
+      }
     }
     load(static_cast<uint32_t>(target));
     return kOk;
@@ -343,8 +357,8 @@ int Table::skip(long count) {
 
 int Table::go(uint32_t recno) {
   flush();
-  dbf_->refresh();
-  if (recno < 1 || recno > dbf_->recordCount()) {
+  if (recno > dbf_->recordCount()) countStale_ = true;
+  if (recno < 1 || recno > freshCount()) {
     clearPosition(true);
     return kEof;
   }
@@ -522,7 +536,9 @@ void Table::beginWrite() {
     throw XbaseError("timed out waiting for another program to finish writing " + path());
   }
   try {
-    refreshShared();
+    dbf_->refresh();
+    countStale_ = false;
+    if (cdx_) cdx_->refresh();
   } catch (...) {
     writeDepth_ = 0;
     dbf_->unlockWrite();
@@ -534,7 +550,8 @@ void Table::endWrite() {
   if (--writeDepth_ > 0) return;
   try {
     if (cdx_) cdx_->flush();
-    dbf_->touchDate();
+    if (dateDue_) dbf_->touchDate();
+    dateDue_ = false;
   } catch (...) {
     dbf_->unlockWrite();
     throw;
@@ -543,6 +560,26 @@ void Table::endWrite() {
 }
 
 void Table::flush() {
+  if (pendingAppend_) {
+    pendingAppend_ = false;
+    changed_ = false;
+    try {
+      uint32_t recno = dbf_->appendRecord(record_.data());
+      recno_ = recno;
+      for (auto& tag : tags_) {
+        auto key = keyFor(tag);
+        if (key) cdx_->insertKey(tag.cdxTag, *key, recno);
+      }
+      original_ = record_;
+    } catch (...) {
+      endWrite();
+      throw;
+    }
+    endWrite();
+    cursor_.reset();
+    cursorTag_ = -1;
+    return;
+  }
   if (!changed_ || recno_ == 0) {
     changed_ = false;
     return;
@@ -568,6 +605,7 @@ void Table::flush() {
       }
     }
     dbf_->writeRecord(recno_, record_.data());
+    dateDue_ = true;
     original_ = record_;
   } catch (...) {
     endWrite();
@@ -610,32 +648,26 @@ void Table::updateUniqueKey(const Tag& tag, const std::optional<std::string>& ol
 }
 
 void Table::appendRaw(std::string_view record) {
-  flush();
+  appendBlank();
   std::string buf(record.substr(0, dbf_->recordLength()));
   buf.resize(dbf_->recordLength(), ' ');
   if (buf[0] != '*') buf[0] = ' ';
+  record_ = std::move(buf);
+  flush();
+}
+
+void Table::appendBlank() {
+  flush();
   beginWrite();
-  try {
-    uint32_t recno = dbf_->appendRecord(buf.data());
-    record_ = buf;
-    original_ = buf;
-    recno_ = recno;
-    eof_ = bof_ = false;
-    changed_ = false;
-    for (auto& tag : tags_) {
-      auto key = keyFor(tag);
-      if (key) cdx_->insertKey(tag.cdxTag, *key, recno);
-    }
-  } catch (...) {
-    endWrite();
-    throw;
-  }
-  endWrite();
+  pendingAppend_ = true;
+  recno_ = dbf_->recordCount() + 1;
+  record_ = dbf_->blankRecord();
+  original_ = record_;
+  changed_ = true;
+  eof_ = bof_ = false;
   cursor_.reset();
   cursorTag_ = -1;
 }
-
-void Table::appendBlank() { appendRaw(dbf_->blankRecord()); }
 
 void Table::buildTag(size_t index) {
   Tag& tag = tags_[index];
@@ -783,13 +815,20 @@ void Table::zap() {
   cursorTag_ = -1;
 }
 
-bool Table::lockRecord(uint32_t recno) { return dbf_->lockRecord(recno, lockTimeoutMs_); }
-bool Table::lockFile() { return dbf_->lockFile(lockTimeoutMs_); }
+bool Table::lockRecord(uint32_t recno) {
+  locksHeld_ = true;
+  return dbf_->lockRecord(recno, lockTimeoutMs_);
+}
+bool Table::lockFile() {
+  locksHeld_ = true;
+  return dbf_->lockFile(lockTimeoutMs_);
+}
 void Table::unlockAll() {
   flush();
-  dbf_->unlockFile();
-  dbf_->unlockAll();
-  writeDepth_ = 0;
+  if (locksHeld_) {
+    dbf_->unlockAll();
+    locksHeld_ = false;
+  }
 }
 
 Expression Table::compile(std::string_view text) const {

@@ -48,7 +48,8 @@ class Table : private RecordView {
                                        const std::vector<TagDef>& tags = {});
 
   const std::string& path() const { return dbf_->path(); }
-  int fd() const { return dbf_->fd(); }
+  uint64_t device() const { return dbf_->device(); }
+  uint64_t inode() const { return dbf_->inode(); }
   // Back to the state of a freshly opened table: record order, no current record, no locks.
   void rewind();
   const std::vector<FieldInfo>& fields() const override { return dbf_->fields(); }
@@ -91,7 +92,9 @@ class Table : private RecordView {
   void markDeleted(bool deleted);
   const std::string& recordBuffer() const { return record_; }
 
-  // Appends a blank record (or the given raw record) and makes it current.
+  // Appends a blank record (or the given raw record) and makes it current. The new record
+  // reaches the disk, with its keys, when it is flushed (by flush() or by moving off it); until
+  // then the table's write lock is held, so its record number is already its own.
   void appendBlank();
   void appendRaw(std::string_view record);
   // Writes the current record if it changed, with every tag brought up to date.
@@ -137,6 +140,7 @@ class Table : private RecordView {
   void load(uint32_t recno);
   void clearPosition(bool eof);
   void refreshShared();
+  uint32_t freshCount();
   int effectiveTag() const;
   void beginWrite();
   void endWrite();
@@ -161,6 +165,10 @@ class Table : private RecordView {
   std::string lastSeekKey_;
   int lockTimeoutMs_ = 30000;
   int writeDepth_ = 0;
+  bool pendingAppend_ = false;  // the current record is new, not yet on disk; write lock held
+  bool dateDue_ = false;        // a record was rewritten: stamp the header's date
+  bool locksHeld_ = false;      // record or file locks taken through this table
+  bool countStale_ = true;      // the record count may have changed since it was read
 };
 
 }  // namespace kv::xbase
