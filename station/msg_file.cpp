@@ -156,7 +156,7 @@ TMsg::~TMsg() {
 
 void TMsg::Write(std::string_view bytes) {
   if (fd_ < 0 || bytes.empty()) return;
-  writeAll(fd_, bytes.data(), bytes.size());  // a failed write is lost, as Part 1.4 says
+  writeAll(fd_, bytes.data(), bytes.size());  // a failed write is lost, as the format allows
 }
 
 void TMsg::WriteField(std::string_view text, int width) {

@@ -1,4 +1,4 @@
-// Part 1.4, result and message files: TMsg, the byte-file reader and writer for every file that
+// Result and message files: TMsg, the byte-file reader and writer for every file that
 // is not a table (the upload file and its control file, the data-centre request and answer
 // files, the result files "success.txt" and "error.txt").
 //
@@ -19,7 +19,7 @@
 
 namespace kv::station {
 
-// The fixed-width encodings of the upload format (Part 3.1), as TMsg writes them.
+// The fixed-width encodings of the upload format, as TMsg writes them.
 //
 // Text(n): the first n bytes of text, padded on the right with blanks to exactly n.
 std::string EncodeField(std::string_view text, int width);
@@ -100,7 +100,7 @@ class TMsg {
   int lineCount_ = 0;
 };
 
-// Result files (Part 2.1 gives their contents): one line, written with WriteLine to a file
+// Result files (Wirepost decides their contents): one line, written with WriteLine to a file
 // created with write and overwrite in ProgramDir. Each returns whether the file was written.
 inline constexpr const char* kSuccessFileName = "success.txt";
 inline constexpr const char* kErrorFileName = "error.txt";

@@ -1,6 +1,6 @@
-// The cipher of the enciphered settings (TEncryptedStringParam, Part 1.1).
+// The cipher of the enciphered settings (TEncryptedStringParam).
 //
-// Part 1.1 leaves the scheme to the implementer ("any reversible scheme that the station software
+// The scheme is ours to choose ("any reversible scheme that the station software
 // agrees on"), so it is not fixed by the file format and no key is built into the programs:
 //
 // - Key: 32 random bytes per installation, kept as 64 hexadecimal digits in a key file (by default

@@ -1,4 +1,4 @@
-// Part 1.6, the settings keys: every setting the settings object holds, declared once.
+// The settings keys: every setting the settings object holds, declared once.
 //
 // Each row is X(Name, File, "Section", "Key", Kind, Default):
 //   Name     the accessor of TSystemSettings (and the constant kv::station::keys::Name)
@@ -9,7 +9,7 @@
 //   Default  true/false, a number, a text, or a Rule:: for a default that depends on earlier
 //            values (computed when the parameter is created, in construction order)
 //
-// Rows are in the order of construction of Part 1.1; the constructor creates them block by
+// Rows are in the order of construction of the settings object; the constructor creates them block by
 // block and runs its side effects between the blocks. The two TReference groups of step 18,
 // and the "Declaration Of Goods N" / "Declaration Statement N" lists, are not rows: they are
 // families of keys (see system_settings.h).
@@ -313,12 +313,12 @@
   X(ResellerDGDisableDeclaraion, Station, "IDG",            "Reseller DG Disable Declaraion", Bool, false)   \
   X(POSReferenceValue,         System,  "POS",              "POS Reference Value",            Int,  0)       \
   X(POSClientTimeOut,          System,  "POS",              "POS Client Time Out",            Int,  45)      \
-  /* This port's own key (Part 2.4 leaves it to the implementer): the five-character password  */ \
+  /* This port's own key (our own choice): the five-character password  */ \
   /* of the data centre's commissioning request, enciphered like "Direct Access - Password".   */ \
   X(CommissionPassword,        Station, "Internet Settings", "Commission Password",           Enciphered, "")
 // clang-format on
 
-// Defaults that Part 1.6 leaves to the implementer. They are placeholders for the installation to
+// Defaults left to the installation. They are placeholders for the installation to
 // overwrite: a reserved fictional telephone number and a reserved host name that never resolves.
 #define KV_DEFAULT_DIALUP_NUMBER "18005550100"
 #define KV_DEFAULT_DATA_CENTRE_HOST "pld.datacentre.invalid"

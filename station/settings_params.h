@@ -1,4 +1,4 @@
-// Part 1.1, the parameter kinds: each setting is one object bound to one profile key (or one
+// The parameter kinds: each setting is one object bound to one profile key (or one
 // table field) with a default. `Value` reads the key the first time and caches it; `SetValue`,
 // where the kind has one, writes the key at once and updates the cache. Nothing is written for a
 // parameter that is only read.
@@ -18,10 +18,10 @@ namespace kv::station {
 
 class TSettingsCipher;
 
-// Which file a parameter lives in (Part 1.6).
+// Which file a parameter lives in.
 enum class ParamFile : uint8_t { Station, System, Table };
 
-// The parameter kinds of Part 1.6. Password is a Text whose value is never shown or logged and
+// The parameter kinds. Password is a Text whose value is never shown or logged and
 // that has no built-in value (an absent key reads empty).
 enum class ParamKind : uint8_t {
   Bool,
@@ -148,7 +148,7 @@ class TResellerPOSModeParam : public TModeParam {
 };
 
 // The rate-table family: 0 "PRATES.DBF", 1 "NRATES.DBF", 2 "MRATES.DBF", all in RatingDir. The
-// stored byte is read once; every read then applies the fallback of Part 1.1 to the value kept
+// stored byte is read once; every read then applies the rate-source fallback to the value kept
 // in memory (the file is never written).
 class TRateSourceParam : public TModeParam {
  public:
@@ -166,7 +166,7 @@ class TRateSourceParam : public TModeParam {
   bool adjustedSet_ = false;
 };
 
-// Reads a double from the first record of a table, through the table engine (Part 1.5): the
+// Reads a double from the first record of a table, through the table engine: the
 // table path is a station path without extension; a missing field gives 0. When no reader is
 // installed (the table engine is not linked in), the value is 0.
 using TableDoubleReader =

@@ -42,7 +42,7 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The keys of TReference (Part 1.1): key, default ("Name" has its own default).
+// The keys of TReference: key, default ("Name" has its own default).
 struct ReferenceFlag {
   const char* key;
   bool def;
@@ -157,7 +157,7 @@ TSystemSettings::TSystemSettings(std::string iniFileName, bool loadShipper,
   shipperDir_ =
       (Reseller().Value() || MultiShipper().Value()) ? MultiShipperDirectory().Value() : dataDir_;
 
-  // 13. The main shipper (Part 1.2), through the table-engine side.
+  // 13. The main shipper, through the table-engine side.
   if (options_.hooks.createMainShipper) {
     mainShipper_ = options_.hooks.createMainShipper(*this, loadShipper_);
   }

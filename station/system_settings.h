@@ -1,5 +1,5 @@
-// Part 1.1, the system settings store: TSystemSettings, one per program, reached through the
-// global SystemSettings. The keys themselves are declared once, in settings_keys.h (Part 1.6).
+// The system settings store: TSystemSettings, one per program, reached through the
+// global SystemSettings. The keys themselves are declared once, in settings_keys.h.
 //
 // Each setting is a parameter object (settings_params.h) reached by an accessor of its name:
 //   SystemSettings->Borderway().Value()          read once, then cached
@@ -27,11 +27,11 @@
 
 namespace kv::station {
 
-class TShipperInfo;  // Part 1.2 (shipper_info.h); held here only by pointer
+class TShipperInfo;  // shipper_info.h; held here only by pointer
 class TSystemSettings;
 class TSettingsCipher;
 
-// ---- The table of settings (Part 1.6) ---------------------------------------------------
+// ---- The table of settings ---------------------------------------------------
 
 // Defaults that depend on earlier values, computed when the parameter is created.
 enum class Rule : uint8_t {
@@ -145,10 +145,10 @@ KV_SETTINGS_KEYS(KV_X)
 
 // ---- Hooks filled in by the table-engine side --------------------------------------------
 
-// What the settings object needs from the table engine and the utility library (Part 1.5),
+// What the settings object needs from the table engine and the utility library,
 // which this library does not link. Each unset hook has a fallback, given with it.
 struct TSettingsHooks {
-  // GetFileVersion (Part 1.5): the file version text of an executable, by station path.
+  // GetFileVersion: the file version text of an executable, by station path.
   // Unset: platform::getFileVersion (the executable's "KVVERSION:" marker; "" for a missing
   // file or one without the marker).
   std::function<std::string(const std::string& path)> fileVersion;
@@ -157,7 +157,7 @@ struct TSettingsHooks {
   // the field does not exist), close the table. Unset: every such value reads 0.
   TableDoubleReader readFirstRecordDouble;
   // Step 13: create MainShipper empty and, when loadShipper is true, load it from StationIni and
-  // the SHIPPER table in ShipperDir (Part 1.2 LoadStation). Unset: MainShipper() is null.
+  // the SHIPPER table in ShipperDir (TShipperInfo::LoadStation). Unset: MainShipper() is null.
   std::function<std::shared_ptr<TShipperInfo>(TSystemSettings& settings, bool loadShipper)>
       createMainShipper;
 };
@@ -197,7 +197,7 @@ class TReference {
   TBooleanParam& Locked() { return *flags_[5]; }
   TBooleanParam& Enabled() { return *flags_[6]; }
 
-  // All eight, in the order of Part 1.1 ("Name" first).
+  // All eight, in their fixed order ("Name" first).
   std::vector<TParam*> Params();
 
  private:
@@ -212,14 +212,14 @@ class TReference {
 
 class TSystemSettings {
  public:
-  // Builds the object in the order of Part 1.1 (with its writes to the profile files).
+  // Builds the object in its fixed order (with its writes to the profile files).
   TSystemSettings(std::string iniFileName, bool loadShipper, TSettingsOptions options = {});
   // Writes back the two declaration lists, then frees everything.
   ~TSystemSettings();
   TSystemSettings(const TSystemSettings&) = delete;
   TSystemSettings& operator=(const TSystemSettings&) = delete;
 
-  // One accessor per setting of Part 1.6, named as in settings_keys.h.
+  // One accessor per setting, named as in settings_keys.h.
 #define KV_X(name, file, section, key, kind, def) \
   ParamClass<ParamKind::kind>& name() {           \
     return Param(keys::name);                     \
@@ -254,7 +254,7 @@ class TSystemSettings {
     return options_.readOnly;
   }
 
-  // Directories (without a trailing separator only where Part 1.1 says so; see above).
+  // Directories (without a trailing separator only where noted; see above).
   const std::string& ProgramDir() const {
     return programDir_;
   }
@@ -367,7 +367,7 @@ class TSystemSettings {
   size_t created_ = 0;
 };
 
-// The one settings object of the program (Parts 2.1, 4.1): set right after construction,
+// The one settings object of the program (Wirepost, Dayclose): set right after construction,
 // cleared at exit. Not owned; see TSystemSettingsScope.
 extern TSystemSettings* SystemSettings;
 

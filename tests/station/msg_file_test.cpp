@@ -1,4 +1,4 @@
-// TMsg and the fixed-width encodings (Part 1.4).
+// TMsg and the fixed-width encodings.
 #include "station/msg_file.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// TSystemSettings (Parts 1.1 and 1.6) on real profile files in temporary station directories.
+// TSystemSettings on real profile files in temporary station directories.
 #include "station/system_settings.h"
 
 #include <gtest/gtest.h>
@@ -346,7 +346,7 @@ TEST(SystemSettings, SectionsAndKeysMatchWithoutRegardToCase) {
             "[SYSTEM SETTINGS]\nlanguage=FR\nQUORVANE=1\n[shipper INFORMATION]\nunits=METRIC\n");
   TSystemSettings s(dir.str() + "/KORVALIN.INI", true);
   EXPECT_EQ(s.Language().Value(), "FR");
-  EXPECT_TRUE(s.Quorvane().Value());  // "System settings" in Part 1.6
+  EXPECT_TRUE(s.Quorvane().Value());  // in the "System settings" block
   EXPECT_EQ(s.Units(), 1);
   // The rewrite keeps the file's spelling of the section and key.
   EXPECT_NE(readFile(dir / "korvalin.ini").find("units=Metric"), std::string::npos);

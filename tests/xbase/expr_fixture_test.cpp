@@ -298,7 +298,7 @@ TEST(ExprFixtures, ConsolidationKeysAndFilters) {
   int passing = 0, passingNc = 0;
   for (size_t i = 0; i < t.records.size(); ++i) {
     Row row(t, i);
-    // The group key of Part 4.4: the stored field texts at full width, then T or F.
+    // The consolidation group key: the stored field texts at full width, then T or F.
     const std::string sat = flag(row, "SAT_DELV") ? "T" : "F";
     const std::string expected = raw(row, "ST_POSTAL") + raw(row, "SH_ACCTNO") +
                                  raw(row, "ST_CUSTID") + raw(row, "ST_NAME") + raw(row, "SRV_LVL") +

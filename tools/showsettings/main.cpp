@@ -1,6 +1,6 @@
 // kvsettings: prints the effective settings of a station directory.
 //
-//   kvsettings STATION_DIR            every setting of Part 1.6, its value and whether it comes
+//   kvsettings STATION_DIR            every setting, its value and whether it comes
 //                                     from the file or is the default
 //   kvsettings --set-only STATION_DIR only the settings that are not at their defaults
 //   kvsettings --ini PATH             a KORVALIN.INI given by path instead of a directory

@@ -97,7 +97,7 @@ int ShowSettings(const std::string& iniPath, bool onlyFromFile, std::ostream& ou
   printList("Declaration Of Goods ", settings.DeclarationsOfGoods());
   printList("Declaration Statement ", settings.DeclarationStatements());
 
-  // The settings of Part 1.6 grouped by file and section (sections match without regard to
+  // The settings grouped by file and section (sections match without regard to
   // case), groups in the order they first appear in the table, settings in table order.
   struct Group {
     std::string title;
