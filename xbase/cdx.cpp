@@ -1335,6 +1335,7 @@ std::shared_ptr<Node> CdxFile::Cursor::descend(const TagState& t, const char* ke
 
 bool CdxFile::Cursor::locate(const char* key, size_t len, uint32_t recno) {
   const TagState& t = tagState();
+  len = std::min<size_t>(len, t.info.keyLength);  // the tag may have been rebuilt with shorter keys
   NodePtr leaf = descend(t, key, len, recno, Way::Lower);
   if (!leaf || leaf->count() == 0) {
     invalidate();

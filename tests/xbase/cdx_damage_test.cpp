@@ -205,6 +205,38 @@ TEST_F(CdxDamage, EachDamageIsAnError) {
   }
 }
 
+// Faults a reader walks through without noticing; the checker names them.
+TEST_F(CdxDamage, CheckerFindsQuietFaults) {
+  struct Case {
+    const char* what;
+    size_t tag;
+    std::function<void(std::string&)> damage;
+    const char* expected;  // part of the message
+  } cases[] = {
+      {"free bytes off by one", 0, [](std::string& s) { s[firstLeaf(0) + 12]++; }, "free bytes"},
+      {"right link skips a leaf", 0,
+       [](std::string& s) {
+         uint32_t first = firstLeaf(0), second = get32(s, first + 8);
+         put32(s, first + 8, get32(s, second + 8));
+       },
+       "right link"},
+      {"interior key below its child's highest", 0, [](std::string& s) { s[root(0) + 12 + 17]--; },
+       "highest key"},
+      {"unique tag with a repeated key", 1, [](std::string& s) { s[header(1) + 14] |= 1; },
+       "unique"},
+      {"root kind cleared", 1, [](std::string& s) { s[root(1)] = 0; }, "root"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = base_;
+    c.damage(bytes);
+    int fd = memFile(bytes);
+    auto f = CdxFile::open(fd, "quiet.cdx");
+    std::string fault = f->check(c.tag);
+    EXPECT_NE(fault.find(c.expected), std::string::npos) << c.what << ": " << fault;
+    ::close(fd);
+  }
+}
+
 TEST_F(CdxDamage, RandomBytesAreRefused) {
   std::mt19937 rng(7);
   for (size_t size : {0u, 511u, 1536u, 4096u, 65536u}) {

@@ -320,6 +320,20 @@ TEST_F(CdxSeek, SeekExactAndWalkingFromThere) {
   EXPECT_FALSE(c.prev());
 }
 
+// Reindexing under a cursor (here with shorter keys): the cursor finds its place again.
+TEST_F(CdxSeek, CursorSurvivesItsTagBeingRebuilt) {
+  auto c = f_->cursor(tag_);
+  ASSERT_TRUE(c.seekExact("SMITH", 1200));
+  f_->addTag(tagInfo("NAME", 3), {{"BRO", 1}, {"SMI", 1100}, {"SMI", 1300}, {"TRE", 5003}});
+  ASSERT_TRUE(c.next());  // on the entry that follows ("SMITH", 1200) now
+  EXPECT_EQ(c.key(), "SMI");
+  EXPECT_EQ(c.recno(), 1300u);
+  ASSERT_TRUE(c.prev());
+  EXPECT_EQ(c.recno(), 1100u);
+  f_->removeTag(tag_);
+  EXPECT_THROW(c.next(), XbaseError);
+}
+
 // The table layer walks a tag while changing it: removing the current entry, changing keys of
 // records ahead or behind. The cursor continues from where it was.
 TEST_F(CdxSeek, CursorCarriesOnAcrossChanges) {
@@ -464,6 +478,37 @@ TEST(CdxTags, EmptiedTagGivesItsPagesBack) {
   // Pages were reused; the insert order (not sorted) leaves pages fuller or emptier than the
   // bulk build did, so allow some growth.
   EXPECT_LT(file.size(), full * 3);
+}
+
+// Keys arriving in order (new records) fill pages instead of leaving them half empty; entry widths
+// grow and shrink with the record numbers a page holds.
+TEST(CdxTags, PagesFillInOrderAndWidthsFollowTheRecords) {
+  TempFile bulk, grown;
+  Entries entries;
+  for (uint32_t r = 1; r <= 20000; ++r) entries.emplace_back(encodeNumberKey(r / 3), r);
+  {
+    auto f = CdxFile::create(bulk.fd(), "bulk.cdx");
+    f->addTag(tagInfo("N", 8, Type::Numeric), entries);
+    f->flush();
+  }
+  {
+    auto f = CdxFile::create(grown.fd(), "grown.cdx");
+    size_t tag = f->addTag(tagInfo("N", 8, Type::Numeric), {});
+    for (auto& [k, r] : entries) f->insertKey(tag, k, r);
+    f->flush();
+    EXPECT_EQ(f->check(tag), "");
+  }
+  EXPECT_LT(grown.size(), bulk.size() * 11 / 10);
+
+  TempFile file;
+  auto f = CdxFile::create(file.fd(), "w.cdx");
+  size_t tag = f->addTag(tagInfo("T", 18), {{"A", 1}, {"B", 2}, {"C", 3}});
+  for (uint32_t big : {16383u, 16384u, 4194303u, 4194304u}) {
+    f->insertKey(tag, "BB", big);
+    EXPECT_EQ(f->check(tag), "") << big;
+    f->removeKey(tag, "BB", big);
+    EXPECT_EQ(f->check(tag), "") << big;
+  }
 }
 
 // Two openers of one file, as two processes would have: refresh() notices the other's writes.
