@@ -220,9 +220,9 @@ void TSystemSettings::CreateThrough(Setting last) {
   for (; created_ < end; ++created_) params_[created_] = CreateParam(kSettingSpecs[created_]);
 }
 
-TSystemSettings::ResolvedDefault TSystemSettings::ResolveDefault(const ParamSpec& spec) {
-  ResolvedDefault d{spec.def.flag, spec.def.number, spec.def.text ? spec.def.text : ""};
-  switch (spec.def.rule) {
+TSystemSettings::ResolvedDefault TSystemSettings::ResolveDefault(const ParamSpec& decl) {
+  ResolvedDefault d{decl.def.flag, decl.def.number, decl.def.text ? decl.def.text : ""};
+  switch (decl.def.rule) {
     case Rule::None:
       break;
     case Rule::ProgramDirZnrt:
@@ -250,32 +250,32 @@ TSystemSettings::ResolvedDefault TSystemSettings::ResolveDefault(const ParamSpec
   return d;
 }
 
-std::unique_ptr<TParam> TSystemSettings::CreateParam(const ParamSpec& spec) {
-  ResolvedDefault def = ResolveDefault(spec);
-  TProfile* file = ProfileOf(spec.file);
-  switch (spec.kind) {
+std::unique_ptr<TParam> TSystemSettings::CreateParam(const ParamSpec& decl) {
+  ResolvedDefault def = ResolveDefault(decl);
+  TProfile* file = ProfileOf(decl.file);
+  switch (decl.kind) {
     case ParamKind::Bool:
-      return std::make_unique<TBooleanParam>(file, spec.section, spec.key, def.flag);
+      return std::make_unique<TBooleanParam>(file, decl.section, decl.key, def.flag);
     case ParamKind::Int:
-      return std::make_unique<TIntegerParam>(file, spec.section, spec.key, def.number);
+      return std::make_unique<TIntegerParam>(file, decl.section, decl.key, def.number);
     case ParamKind::Mode:
-      return std::make_unique<TModeParam>(file, spec.section, spec.key,
+      return std::make_unique<TModeParam>(file, decl.section, decl.key,
                                           static_cast<uint8_t>(def.number));
     case ParamKind::PosMode:
-      return std::make_unique<TResellerPOSModeParam>(file, spec.section, spec.key,
+      return std::make_unique<TResellerPOSModeParam>(file, decl.section, decl.key,
                                                      static_cast<uint8_t>(def.number));
     case ParamKind::RateSource:
-      return std::make_unique<TRateSourceParam>(file, spec.section, spec.key, &ratingDir_,
+      return std::make_unique<TRateSourceParam>(file, decl.section, decl.key, &ratingDir_,
                                                 static_cast<uint8_t>(def.number));
     case ParamKind::Text:
-      return std::make_unique<TStringParam>(file, spec.section, spec.key, std::move(def.text));
+      return std::make_unique<TStringParam>(file, decl.section, decl.key, std::move(def.text));
     case ParamKind::Password:
       // No built-in value, whatever the table says.
-      return std::make_unique<TStringParam>(file, spec.section, spec.key, "", true);
+      return std::make_unique<TStringParam>(file, decl.section, decl.key, "", true);
     case ParamKind::TextList:
-      return std::make_unique<TStringListParam>(file, spec.section, spec.key);
+      return std::make_unique<TStringListParam>(file, decl.section, decl.key);
     case ParamKind::Date:
-      return std::make_unique<TDateParam>(file, spec.section, spec.key, def.date);
+      return std::make_unique<TDateParam>(file, decl.section, decl.key, def.date);
     case ParamKind::Enciphered:
       if (!cipher_) {
         std::string keyFile = options_.secretKeyFile;
@@ -283,10 +283,10 @@ std::unique_ptr<TParam> TSystemSettings::CreateParam(const ParamSpec& spec) {
           keyFile = platform::joinPath(programDir_, TSettingsCipher::kDefaultKeyFileName);
         cipher_ = std::make_unique<TSettingsCipher>(keyFile, options_.readOnly);
       }
-      return std::make_unique<TEncryptedStringParam>(file, spec.section, spec.key, cipher_.get());
+      return std::make_unique<TEncryptedStringParam>(file, decl.section, decl.key, cipher_.get());
     case ParamKind::RealFromTable:
-      return std::make_unique<TDoubleFileSourceParam>(platform::joinPath(ratingDir_, spec.section),
-                                                      spec.key,
+      return std::make_unique<TDoubleFileSourceParam>(platform::joinPath(ratingDir_, decl.section),
+                                                      decl.key,
                                                       options_.hooks.readFirstRecordDouble);
   }
   return nullptr;

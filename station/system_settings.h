@@ -234,7 +234,7 @@ class TSystemSettings {
   TParam& Param(Setting id) {
     return *params_[static_cast<size_t>(id)];
   }
-  static const ParamSpec& Spec(Setting id) {
+  static const ParamSpec& FieldDecl(Setting id) {
     return kSettingSpecs[static_cast<size_t>(id)];
   }
   static std::span<const ParamSpec> Specs() {
@@ -326,14 +326,14 @@ class TSystemSettings {
 
  private:
   void CreateThrough(Setting last);
-  std::unique_ptr<TParam> CreateParam(const ParamSpec& spec);
+  std::unique_ptr<TParam> CreateParam(const ParamSpec& decl);
   struct ResolvedDefault {
     bool flag;
     int32_t number;
     std::string text;
     platform::DateTime date = 0;
   };
-  ResolvedDefault ResolveDefault(const ParamSpec& spec);
+  ResolvedDefault ResolveDefault(const ParamSpec& decl);
   void ReadDeclarations(std::string_view keyPrefix, std::vector<std::string>& list);
   void WriteDeclarations(std::string_view keyPrefix, const std::vector<std::string>& list);
   TProfile* ProfileOf(ParamFile file);

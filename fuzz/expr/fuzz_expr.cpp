@@ -23,14 +23,14 @@ using kv::xbase::XbaseError;
 class FixedRecord : public RecordView {
  public:
   FixedRecord(bool blank, bool deleted) : deleted_(deleted) {
-    struct Spec {
+    struct FieldDecl {
       const char* name;
       char type;
       int length;
       int decimals;
       const char* raw;
     };
-    static const Spec specs[] = {
+    static const FieldDecl specs[] = {
         {"NAME", 'C', 20, 0, "Gagn\xe9"},
         {"CITY", 'C', 15, 0, "MONTREAL"},
         {"AGE", 'N', 3, 0, " 74"},
@@ -55,7 +55,7 @@ class FixedRecord : public RecordView {
         {"BADDATE", 'D', 8, 0, "2024ab01"},
     };
     bytes_ = deleted ? "*" : " ";
-    for (const Spec& s : specs) {
+    for (const FieldDecl& s : specs) {
       FieldInfo f;
       f.name = s.name;
       f.type = s.type;

@@ -129,11 +129,11 @@ TEST(SystemSettings, EveryFixedDefaultFromTheTable) {
   std::set<std::string> startUpWritten = {"UnitsName", "ExeVersionKey"};
   int checked = 0;
   for (size_t i = 0; i < static_cast<size_t>(Setting::Count); ++i) {
-    const ParamSpec& spec = TSystemSettings::Spec(static_cast<Setting>(i));
-    if (spec.def.rule != Rule::None || startUpWritten.count(spec.name)) continue;
-    if (spec.kind == ParamKind::RealFromTable) continue;  // DimfactThroughTheTableHookReadOnce
+    const ParamSpec& decl = TSystemSettings::FieldDecl(static_cast<Setting>(i));
+    if (decl.def.rule != Rule::None || startUpWritten.count(decl.name)) continue;
+    if (decl.kind == ParamKind::RealFromTable) continue;  // DimfactThroughTheTableHookReadOnce
     TParam& p = s.Param(static_cast<Setting>(i));
-    EXPECT_EQ(p.DisplayValue(), p.DisplayDefault()) << spec.name;
+    EXPECT_EQ(p.DisplayValue(), p.DisplayDefault()) << decl.name;
     ++checked;
   }
   EXPECT_GT(checked, 250);
@@ -141,14 +141,14 @@ TEST(SystemSettings, EveryFixedDefaultFromTheTable) {
 
 TEST(SystemSettings, KeysAreUniquePerFileAndSectionExceptTheDocumentedSecondMultiShipper) {
   std::map<std::string, std::string> seen;
-  for (const ParamSpec& spec : TSystemSettings::Specs()) {
-    std::string id = std::to_string(static_cast<int>(spec.file)) + "|";
-    for (const char* p = spec.section; *p; ++p) id += static_cast<char>(std::tolower(*p));
+  for (const ParamSpec& decl : TSystemSettings::Specs()) {
+    std::string id = std::to_string(static_cast<int>(decl.file)) + "|";
+    for (const char* p = decl.section; *p; ++p) id += static_cast<char>(std::tolower(*p));
     id += "|";
-    id += spec.key;
-    auto [it, fresh] = seen.emplace(id, spec.name);
+    id += decl.key;
+    auto [it, fresh] = seen.emplace(id, decl.name);
     if (!fresh) {
-      EXPECT_EQ(std::string(spec.name), "MultiShipper2") << id;
+      EXPECT_EQ(std::string(decl.name), "MultiShipper2") << id;
       EXPECT_EQ(it->second, "MultiShipper");
     }
   }
@@ -738,9 +738,9 @@ TEST(SystemSettings, PasswordSettingsHaveNoBuiltInValue) {
   EXPECT_EQ(s.ODBCDataSourcePassword().Value(), "");
   EXPECT_EQ(s.DirectAccessPassword().Value(), "");
   EXPECT_EQ(s.CommissionPassword().Value(), "");
-  for (const ParamSpec& spec : TSystemSettings::Specs()) {
-    if (spec.kind == ParamKind::Password || spec.kind == ParamKind::Enciphered) {
-      EXPECT_STREQ(spec.def.text, "") << spec.name;
+  for (const ParamSpec& decl : TSystemSettings::Specs()) {
+    if (decl.kind == ParamKind::Password || decl.kind == ParamKind::Enciphered) {
+      EXPECT_STREQ(decl.def.text, "") << decl.name;
     }
   }
 }

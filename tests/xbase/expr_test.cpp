@@ -43,10 +43,10 @@ struct F {
   const char* raw;
 };
 
-MemRecord makeRecord(std::initializer_list<F> spec) {
+MemRecord makeRecord(std::initializer_list<F> decl) {
   std::vector<FieldInfo> fields;
   std::string bytes = " ";
-  for (const F& f : spec) {
+  for (const F& f : decl) {
     FieldInfo fi;
     fi.name = f.name;
     fi.type = f.type;

@@ -106,11 +106,11 @@ int ShowSettings(const std::string& iniPath, bool onlyFromFile, std::ostream& ou
   };
   std::vector<Group> groups;
   for (size_t i = 0; i < static_cast<size_t>(Setting::Count); ++i) {
-    const ParamSpec& spec = TSystemSettings::Spec(static_cast<Setting>(i));
+    const ParamSpec& decl = TSystemSettings::FieldDecl(static_cast<Setting>(i));
     TParam& param = settings.Param(static_cast<Setting>(i));
-    std::string title = spec.file == ParamFile::Table
+    std::string title = decl.file == ParamFile::Table
                             ? std::string("table ") + param.Section()
-                            : std::string(fileLabel(spec.file)) + " [" + spec.section + "]";
+                            : std::string(fileLabel(decl.file)) + " [" + decl.section + "]";
     std::string match = lower(title);
     auto it = std::find_if(groups.begin(), groups.end(),
                            [&match](const Group& g) { return g.match == match; });
@@ -124,7 +124,7 @@ int ShowSettings(const std::string& iniPath, bool onlyFromFile, std::ostream& ou
     bool header = false;
     for (Setting id : group.members) {
       TParam& param = settings.Param(id);
-      const bool table = TSystemSettings::Spec(id).file == ParamFile::Table;
+      const bool table = TSystemSettings::FieldDecl(id).file == ParamFile::Table;
       const Source source = sourceOf(param, table || keyInFile(param));
       if (onlyFromFile && source == Source::Default) continue;
       if (!header) {
@@ -156,11 +156,11 @@ int ShowSettings(const std::string& iniPath, bool onlyFromFile, std::ostream& ou
 
 int SetSecret(const std::string& iniPath, const std::string& name, const std::string& value,
               std::ostream& err) {
-  const ParamSpec* spec = nullptr;
+  const ParamSpec* decl = nullptr;
   for (const ParamSpec& s : TSystemSettings::Specs()) {
-    if (name == s.name && s.kind == ParamKind::Enciphered) spec = &s;
+    if (name == s.name && s.kind == ParamKind::Enciphered) decl = &s;
   }
-  if (spec == nullptr) {
+  if (decl == nullptr) {
     err << "kvsettings: \"" << name << "\" is not an enciphered setting (use ";
     const char* sep = "";
     for (const ParamSpec& s : TSystemSettings::Specs()) {
@@ -178,7 +178,7 @@ int SetSecret(const std::string& iniPath, const std::string& name, const std::st
   dir = pos == std::string::npos ? std::string(".") : dir.substr(0, pos);
   TProfile ini(iniPath, false);
   TSettingsCipher cipher(platform::joinPath(dir, TSettingsCipher::kDefaultKeyFileName), false);
-  TEncryptedStringParam param(&ini, spec->section, spec->key, &cipher);
+  TEncryptedStringParam param(&ini, decl->section, decl->key, &cipher);
   if (!param.SetValue(value)) {
     err << "kvsettings: could not store " << name << " (key file " << cipher.KeyFile() << " or "
         << iniPath << " not writable)\n";
