@@ -287,7 +287,6 @@ void CdxFile::loadDirectory() {
   }
   checkPageOffset(d->root);
   freeHead_ = freeHead;
-  counter_ = d->counter;
   dir_ = std::move(d);
   tags_.clear();
   headerOffsets_.clear();
@@ -369,7 +368,7 @@ void CdxFile::writeHeader(const TagState& t) {
   bool directory = &t == dir_.get();
   put32(h + kHdrRoot, t.root);
   put32(h + kHdrFree, directory ? freeHead_ : t.freeField);
-  put32(h + kHdrCounter, directory ? counter_ : t.counter);
+  put32(h + kHdrCounter, t.counter);
   put16(h + kHdrKeyLength, t.info.keyLength);
   uint8_t options = cdx::kOptCompact | cdx::kOptCompound;
   if (directory) options |= cdx::kOptDirectory;
@@ -400,7 +399,6 @@ void CdxFile::rebuildInfos() {
 }
 
 CdxFile::TagState& CdxFile::state(size_t tag) {
-  if (tag == kDirectoryTag) return *dir_;
   if (tag >= tags_.size()) {
     throw XbaseError(name_ + ": no tag number " + std::to_string(tag));
   }
@@ -659,7 +657,6 @@ void CdxFile::touch(TagState& t) {
       s->headerDirty = true;
     }
   }
-  counter_ = dir_->counter;
 }
 
 void CdxFile::flush() {
@@ -684,7 +681,6 @@ void CdxFile::flush() {
   if (dir_->headerDirty && !dir_->touched) {
     // The free list changed without a tree change: still a change for other processes.
     ++dir_->counter;
-    counter_ = dir_->counter;
   }
   writeFields(*dir_, freeHead_);
   modified_ = false;
@@ -1285,7 +1281,7 @@ CdxFile::Cursor CdxFile::cursor(size_t tag) {
 }
 
 CdxFile::Cursor::Cursor(CdxFile* file, size_t tag)
-    : file_(file), tag_(tag), header_(file->state(tag).header) {}
+    : file_(file), tag_(tag), header_(tag == kDirectoryTag ? 0 : file->state(tag).header) {}
 
 CdxFile::TagState& CdxFile::Cursor::tagState() const {
   if (tag_ == kDirectoryTag) return *file_->dir_;

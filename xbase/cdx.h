@@ -100,8 +100,8 @@ class CdxFile {
 
   // A position in one tag, in stored (ascending) order; a descending tag is walked with last()
   // and prev(). A cursor stays usable across changes to the index: after any change it finds its
-  // entry again (or, if that entry was removed, the entry that followed it). It must not outlive
-  // its CdxFile; removing or replacing its tag invalidates it.
+  // entry again (or, if that entry was removed, the entry that followed it); so also after a
+  // rebuild of its tag. It must not outlive its CdxFile; once its tag is removed it throws.
   class Cursor {
    public:
     bool first();
@@ -131,7 +131,7 @@ class CdxFile {
     TagState& tagState() const;
     enum class Way { Lower, Upper, First, Last };
     // Root to leaf: towards the first entry >= the key (Lower) or > it (Upper), or the first or
-    // last leaf. Null when no entry is >= (> ) the key.
+    // last leaf. Null when no entry is >= (or >) the key.
     std::shared_ptr<cdx::Node> descend(const TagState& t, const char* key, size_t len,
                                        uint32_t recno, Way way);
     bool locate(const char* key, size_t len, uint32_t recno);
@@ -184,7 +184,6 @@ class CdxFile {
   std::shared_ptr<cdx::Node> newNode(const TagState& t, uint16_t type);
   void freePage(uint32_t offset);
   uint32_t allocPage();
-  void dirty(cdx::Node& n);
   void cachePut(const std::shared_ptr<cdx::Node>& n);
   void evictIfNeeded();
   void dropCached(uint32_t offset);
@@ -230,7 +229,6 @@ class CdxFile {
   size_t capacity_;
   uint64_t fileSize_ = 0;  // in memory, including pages allocated but not yet written
   uint32_t freeHead_ = 0;  // first page of the free list, 0 when none
-  uint32_t counter_ = 0;   // change counter of the file header
   bool modified_ = false;  // something changed since the last flush
   uint64_t generation_ = 1;
   mutable uint64_t pageReads_ = 0;

@@ -455,7 +455,12 @@ TEST(CdxTags, BadTagDefinitionsAreRefused) {
   };
   for (const auto& c : cases) EXPECT_THROW(f->addTag(c.info, {}), XbaseError) << c.what;
   EXPECT_TRUE(f->tags().empty());
-  EXPECT_THROW(f->cursor(0), XbaseError);
+  for (size_t bad : {size_t{0}, size_t{7}, static_cast<size_t>(-1)}) {
+    EXPECT_THROW(f->cursor(bad), XbaseError);
+    EXPECT_THROW(f->insertKey(bad, "X", 1), XbaseError);
+    EXPECT_THROW(f->setKeyType(bad, Type::Numeric), XbaseError);
+    EXPECT_THROW(f->check(bad), XbaseError);
+  }
 }
 
 TEST(CdxTags, EmptiedTagGivesItsPagesBack) {
