@@ -184,7 +184,6 @@ class TServices {
     bool express = false;
   };
   class Operation;
-  friend class Operation;
 
   void ClearZones();
   void ClearLevelService(int level);
@@ -202,7 +201,6 @@ class TServices {
   Early CanadianOptions(std::string_view postalCode, int rangeLower, int rangeUpper);
   Early UsZipOptions(std::string_view zipCode);
   bool CountryOptions(std::string_view country);
-  void RemoveForPackageType(int packageType, bool keepLevel3);
 
   TServicesConfig config_;
   int engine_ = 0;  // the engine context of the running operation
