@@ -688,17 +688,19 @@ void CdxFile::flush() {
 
 void CdxFile::refresh() {
   if (modified_ || dir_->headerDirty) flush();
+  // Every writer bumps the change counter of the file header, so one small read tells whether
+  // anything changed; the size is only asked for when something did.
   uint8_t h[12];
   readRaw(0, h, sizeof h);
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    throw XbaseError(name_ + ": cannot read file size: " + std::strerror(errno));
-  }
   uint32_t freeHead = get32(h + kHdrFree);
   if (freeHead == kNone) freeHead = 0;
   if (get32(h + kHdrRoot) == dir_->root && freeHead == freeHead_ &&
-      get32(h + kHdrCounter) == dir_->counter && static_cast<uint64_t>(st.st_size) == fileSize_) {
+      get32(h + kHdrCounter) == dir_->counter) {
     return;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    throw XbaseError(name_ + ": cannot read file size: " + std::strerror(errno));
   }
   // Someone else wrote: forget everything read so far, keeping the key types we were told.
   std::vector<TagState> told;
