@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "station/system_settings.h"
+#include "station/table_hooks.h"
 #include "station_test_util.h"
 #include "tests/station/services_test_tables.h"
 
@@ -384,6 +386,44 @@ TEST(ServicesState, ResetAndAccessors) {
   EXPECT_EQ(s.Zone(3), -1);
   EXPECT_EQ(s.Available(), 0);
   EXPECT_TRUE(s.SaturdayAvailable());
+}
+
+// ---- The configuration from the settings object ------------------------------------------
+
+TEST(ServicesConfig, FromTheSettingsAndTheMainShipper) {
+  test::TempDir dir;
+  const std::string rating = dir.str() + "/rating";
+  std::filesystem::create_directories(rating);
+  std::filesystem::create_directories(dir.path() / "data");
+  test::MakeZoneTables(rating);
+  test::MakeRefTable(
+      rating, "ZONE_TAB",
+      {test::RefC("FSA_FROM", 3), test::RefC("FSA_TO", 3), test::RefN("TABLE_NO", 2)}, {},
+      {{{"FSA_FROM", "K0A"}, {"FSA_TO", "K9Z"}, {"TABLE_NO", "5"}}});
+  const std::string ini = dir.str() + "/KORVALIN.INI";
+  test::writeFile(ini, "[System Directories]\nData=" + dir.str() + "/data\nRating=" + rating +
+                           "\n[Rating Options]\nUSSaver=1\n[COD Options]\nUse Tagless COD=0\n"
+                           "[Shipper Information]\nPostalCode=K1A 0B1\n");
+  TSettingsOptions options;
+  options.hooks = TableSettingsHooks();
+  options.hooks.fileVersion = [](const std::string&) { return std::string("1.0"); };
+  TSystemSettingsScope scope(std::make_unique<TSystemSettings>(ini, true, options));
+
+  const TServicesConfig c = TServicesConfig::FromSettings(*scope);
+  EXPECT_EQ(c.RatingDir, rating);
+  EXPECT_TRUE(c.USSaver);
+  EXPECT_FALSE(c.IntlSaver);
+  EXPECT_FALSE(c.UseTaglessCOD);
+  EXPECT_EQ(c.StationPostalCode, "K1A 0B1");
+  EXPECT_EQ(c.StationZoneTable, 5);   // ZONE_TAB
+  EXPECT_EQ(c.StationRangeLower, 0);  // POSTAL's D_EXR_LB and D_EXR_UB
+  EXPECT_EQ(c.StationRangeUpper, 300);
+
+  // A TServices made without a configuration takes the program's settings object.
+  TServices s;
+  EXPECT_EQ(s.Config().RatingDir, rating);
+  ASSERT_TRUE(s.FindZones("CA", "K1A 0B1", 0, "", "")) << s.ErrorText();
+  EXPECT_EQ(ZonesOf(s), (Zones{1, 2, 3, 4, -1, 5, 6}));
 }
 
 // ---- Return kinds and service types -------------------------------------------------------
