@@ -594,6 +594,12 @@ void CdxFile::dropCache() {
   cache_.clear();
 }
 
+void CdxFile::markDirty(Node& n) {
+  if (n.dirty) return;
+  n.dirty = true;
+  dirtyPages_.push_back(n.offset);
+}
+
 void CdxFile::writeNode(const Node& n) {
   uint8_t raw[kPageSize];
   cdx::encodePage(n, raw);
@@ -642,7 +648,7 @@ NodePtr CdxFile::newNode(const TagState& t, uint16_t type) {
   n->type = type;
   n->keyLength = t.info.keyLength;
   n->pad = t.pad;
-  n->dirty = true;
+  markDirty(*n);
   cachePut(n);
   return n;
 }
@@ -660,13 +666,14 @@ void CdxFile::touch(TagState& t) {
 }
 
 void CdxFile::flush() {
-  std::vector<Node*> dirtyNodes;
-  for (const NodePtr& node : cache_) {
-    if (node->dirty) dirtyNodes.push_back(node.get());
+  // Only the pages changed since the last flush are visited, in file order.
+  std::sort(dirtyPages_.begin(), dirtyPages_.end());
+  dirtyPages_.erase(std::unique(dirtyPages_.begin(), dirtyPages_.end()), dirtyPages_.end());
+  for (uint32_t offset : dirtyPages_) {
+    const NodePtr* node = cached(offset);
+    if (node && (*node)->dirty) writeNode(**node);
   }
-  std::sort(dirtyNodes.begin(), dirtyNodes.end(),
-            [](const Node* a, const Node* b) { return a->offset < b->offset; });
-  for (Node* n : dirtyNodes) writeNode(*n);
+  dirtyPages_.clear();
   auto writeFields = [&](TagState& t, uint32_t freeField) {
     if (!t.headerDirty) return;
     uint8_t h[12];
@@ -801,7 +808,7 @@ void CdxFile::insertEntry(TagState& t, std::string_view key, uint32_t recno) {
   leaf.recnos.insert(leaf.recnos.begin() + static_cast<ptrdiff_t>(p), recno);
   leaf.keyBytes = static_cast<uint32_t>(leaf.keyBytes + delta);
   leaf.maxRecno = std::max(leaf.maxRecno, recno);
-  leaf.dirty = true;
+  markDirty(leaf);
   if (p + 1 == leaf.count()) fixMaxUpwards(path, path.size(), leaf);
   splitUpwards(t, path, node, p);
 }
@@ -817,7 +824,7 @@ void CdxFile::fixMaxUpwards(std::vector<PathStep>& path, size_t level, const Nod
     std::memcpy(parent.keys.data() + s.index * parent.keyLength, c->keyAt(c->count() - 1),
                 parent.keyLength);
     parent.recnos[s.index] = c->recnos.back();
-    parent.dirty = true;
+    markDirty(parent);
     if (s.index + 1 != parent.count()) return;
     c = &parent;
   }
@@ -857,12 +864,12 @@ void CdxFile::splitUpwards(TagState& t, std::vector<PathStep>& path, NodePtr nod
       if (piece.leaf()) recomputeLeaf(piece);
       if (c > 0) piece.left = pieces[c - 1]->offset;
       piece.right = c + 1 < pieces.size() ? pieces[c + 1]->offset : oldRight;
-      piece.dirty = true;
+      markDirty(piece);
     }
     if (oldRight != kNone) {
       NodePtr r = load(t, oldRight);
       r->left = pieces.back()->offset;
-      r->dirty = true;
+      markDirty(*r);
     }
     if (wasRoot) {
       NodePtr root = newNode(t, kRootBit);
@@ -890,7 +897,7 @@ void CdxFile::splitUpwards(TagState& t, std::vector<PathStep>& path, NodePtr nod
     }
     std::memcpy(parent.keys.data() + s.index * kl, cur.keyAt(cur.count() - 1), kl);
     parent.recnos[s.index] = cur.recnos.back();
-    parent.dirty = true;
+    markDirty(parent);
     changedAt = at - 1;
     node = s.node;
     --level;
@@ -929,7 +936,7 @@ void CdxFile::removeEntry(TagState& t, std::string_view key, uint32_t recno) {
     leaf.maxRecno =
         leaf.recnos.empty() ? 0 : *std::max_element(leaf.recnos.begin(), leaf.recnos.end());
   }
-  leaf.dirty = true;
+  markDirty(leaf);
   if (path.empty()) return;  // a root leaf may be empty
   if (leaf.count() == 0) {
     detachEmpty(t, path, node);
@@ -944,12 +951,12 @@ void CdxFile::unlinkNode(const TagState& t, Node& n) {
   if (n.left != kNone) {
     NodePtr l = load(t, n.left);
     l->right = n.right;
-    l->dirty = true;
+    markDirty(*l);
   }
   if (n.right != kNone) {
     NodePtr r = load(t, n.right);
     r->left = n.left;
-    r->dirty = true;
+    markDirty(*r);
   }
 }
 
@@ -965,7 +972,7 @@ void CdxFile::detachEmpty(TagState& t, std::vector<PathStep>& path, NodePtr node
     parent.keys.erase(s.index * kl, kl);
     parent.recnos.erase(parent.recnos.begin() + static_cast<ptrdiff_t>(s.index));
     parent.children.erase(parent.children.begin() + static_cast<ptrdiff_t>(s.index));
-    parent.dirty = true;
+    markDirty(parent);
     if (parent.count() == 0) {
       if (parent.root()) {
         // The tag is empty: its root becomes an empty leaf.
@@ -1002,7 +1009,7 @@ void CdxFile::mergeLeaf(TagState& t, std::vector<PathStep>& path, NodePtr leaf) 
     a.maxRecno = std::max(a.maxRecno, b.maxRecno);
     a.keys += b.keys;
     a.recnos.insert(a.recnos.end(), b.recnos.begin(), b.recnos.end());
-    a.dirty = true;
+    markDirty(a);
     b.keys.clear();
     b.recnos.clear();
     unlinkNode(t, b);
@@ -1013,7 +1020,7 @@ void CdxFile::mergeLeaf(TagState& t, std::vector<PathStep>& path, NodePtr leaf) 
     parent.keys.erase((indexOfA + 1) * kl, kl);
     parent.recnos.erase(parent.recnos.begin() + static_cast<ptrdiff_t>(indexOfA + 1));
     parent.children.erase(parent.children.begin() + static_cast<ptrdiff_t>(indexOfA + 1));
-    parent.dirty = true;
+    markDirty(parent);
   };
   auto sibling = [&](size_t index) {
     NodePtr n = load(t, parent.children[index]);
@@ -1044,7 +1051,7 @@ void CdxFile::collapseRoot(TagState& t) {
     child->type = static_cast<uint16_t>(child->type | kRootBit);
     child->left = kNone;
     child->right = kNone;
-    child->dirty = true;
+    markDirty(*child);
     freePage(root->offset);
     t.root = child->offset;
     t.headerDirty = true;

@@ -189,6 +189,7 @@ class CdxFile {
   void dropCached(uint32_t offset);
   void dropCache();
   void writeNode(const cdx::Node& n);
+  void markDirty(cdx::Node& n);
   void readRaw(uint32_t offset, void* buf, size_t len) const;
   void writeRaw(uint32_t offset, const void* buf, size_t len);
   void checkPageOffset(uint32_t offset) const;
@@ -238,6 +239,7 @@ class CdxFile {
   std::vector<TagInfo> infos_;
   std::vector<uint32_t> headerOffsets_;  // sorted; tree pages never point into them
 
+  std::vector<uint32_t> dirtyPages_;  // pages marked dirty since the last flush
   std::vector<uint32_t> slots_;  // page number -> 1 + index in cache_, 0 when not cached
   std::vector<std::shared_ptr<cdx::Node>> cache_;
   uint64_t tick_ = 0;
