@@ -17,10 +17,11 @@ bool TableExists(const std::string& stationPath) {
 
 }  // namespace
 
-TUploadDay::TUploadDay(const TUploadOptions& options, int engine)
-    : opt(options), engine_(engine) {}
+TUploadDay::TUploadDay(const TUploadOptions& options, int engine) : opt(options), engine_(engine) {}
 
-TUploadDay::~TUploadDay() { Close(); }
+TUploadDay::~TUploadDay() {
+  Close();
+}
 
 int TUploadDay::OpenTable(std::string_view path, std::string_view tag) {
   int t = xbase::mOpen(engine_, path, tag);
@@ -83,7 +84,9 @@ bool TUploadDay::VoidedWithError() {
   return S.Flag("VOID") && !S.Str("ERR_CODE").empty();
 }
 
-bool TUploadDay::Consolidated() { return S.Flag("CSE") || S.Flag("CC"); }
+bool TUploadDay::Consolidated() {
+  return S.Flag("CSE") || S.Flag("CC");
+}
 
 bool TUploadDay::Selected(std::string& previousTrack) {
   if (!CarrierRule()) return false;
@@ -99,7 +102,9 @@ bool TUploadDay::Selected(std::string& previousTrack) {
 
 // ---- Shipment values ------------------------------------------------------------------------
 
-bool TUploadDay::International() { return S.Str("ST_COUNTRY") != S.Str("SH_COUNTRY"); }
+bool TUploadDay::International() {
+  return S.Str("ST_COUNTRY") != S.Str("SH_COUNTRY");
+}
 
 int TUploadDay::ReturnType() {
   return station::ReturnKindFromRs(static_cast<int>(S.Int("RS", 0)));
@@ -250,11 +255,11 @@ bool TUploadDay::FindShipper() {
 
 std::string TUploadDay::ServiceCode() {
   const int kind = ReturnType();
-  ServiceKey key{station::TServices::ServiceType(kind, S.Str("SH_COUNTRY"),
-                                                 static_cast<int>(S.Int("CARRIER", 0)),
-                                                 S.Str("ST_COUNTRY")),
-                 S.Flag("SAT_DELV"), S.Flag("EXCH_COLL"),
-                 S.Num("X_COD_AMT") != 0 && S.Int("TRANS_TYPE", 0) != 1, kind};
+  ServiceKey key{
+      station::TServices::ServiceType(kind, S.Str("SH_COUNTRY"),
+                                      static_cast<int>(S.Int("CARRIER", 0)), S.Str("ST_COUNTRY")),
+      S.Flag("SAT_DELV"), S.Flag("EXCH_COLL"),
+      S.Num("X_COD_AMT") != 0 && S.Int("TRANS_TYPE", 0) != 1, kind};
   auto it = serviceCodes_.find(key);
   if (it == serviceCodes_.end()) {
     if (!services_) services_ = std::make_unique<station::TServices>(opt.Services);

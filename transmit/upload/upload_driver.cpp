@@ -42,8 +42,8 @@ TUpload::~TUpload() = default;
 const TUploadOptions& TUpload::Options() {
   if (!options_) {
     station::TSystemSettings* s = env_.settings ? env_.settings : station::SystemSettings;
-    options_ = std::make_unique<TUploadOptions>(s ? TUploadOptions::FromSettings(*s)
-                                                  : TUploadOptions{});
+    options_ =
+        std::make_unique<TUploadOptions>(s ? TUploadOptions::FromSettings(*s) : TUploadOptions{});
   }
   return *options_;
 }
@@ -68,15 +68,15 @@ void TUpload::WriteControlHeader() {
   const platform::DateTime now = platform::now();
   std::string line;
   TRecord(line)
-      .Literal("0000")                                       // 1 record type
-      .Text(8, platform::formatDateTime("yyyymmdd", now))    // 2 run date
-      .Text(6, platform::formatDateTime("hhnnss", now))      // 3 run time
-      .Text(20, o.HV ? "ZAL HV32" : "ZAL LT32")              // 4 system model
-      .Text(10, o.SoftwareVersion())                         // 5 software version
-      .Text(35, o.MainShipper[0])                            // 6 station company name
-      .Text(35, o.MainShipper[8])                            // 7 station contact
-      .Text(14, DigitsOnly(o.MainShipper[9]))                // 8 station telephone
-      .Blank(46);                                            // 9 filler
+      .Literal("0000")                                     // 1 record type
+      .Text(8, platform::formatDateTime("yyyymmdd", now))  // 2 run date
+      .Text(6, platform::formatDateTime("hhnnss", now))    // 3 run time
+      .Text(20, o.HV ? "ZAL HV32" : "ZAL LT32")            // 4 system model
+      .Text(10, o.SoftwareVersion())                       // 5 software version
+      .Text(35, o.MainShipper[0])                          // 6 station company name
+      .Text(35, o.MainShipper[8])                          // 7 station contact
+      .Text(14, DigitsOnly(o.MainShipper[9]))              // 8 station telephone
+      .Blank(46);                                          // 9 filler
   control_->WriteLine(line);
 }
 
@@ -84,22 +84,22 @@ void TUpload::WriteControlLine(const std::string& sequence, const std::string& c
   if (!control_) return;
   std::string line;
   TRecord(line)
-      .Literal("40")                                         // 1 record type
-      .Text(12, "PLD" + sequence + ".MSG")                   // 2 message name
-      .Text(24, MailboxId())                                 // 3 mailbox id
-      .Text(8, closeDate)                                    // 4 close date
+      .Literal("40")                                                    // 1 record type
+      .Text(12, "PLD" + sequence + ".MSG")                              // 2 message name
+      .Text(24, MailboxId())                                            // 3 mailbox id
+      .Text(8, closeDate)                                               // 4 close date
       .Number(15, static_cast<double>(station::ParseNumber(sequence)))  // 5 sequence number
-      .Literal("1")                                          // 6 message count
-      .Number(8, 0)                                          // 7 reserved
-      .Number(8, 0)                                          // 8 reserved
-      .Blank(120);                                           // 9 filler
+      .Literal("1")                                                     // 6 message count
+      .Number(8, 0)                                                     // 7 reserved
+      .Number(8, 0)                                                     // 8 reserved
+      .Blank(120);                                                      // 9 filler
   control_->WriteLine(line);
 }
 
 void TUpload::Run(bool buildOnly) {
   const TUploadOptions& o = Options();
-  control_ = std::make_unique<station::TMsg>(platform::joinPath(o.ProgramDir, "control.zal"),
-                                             true, true);
+  control_ =
+      std::make_unique<station::TMsg>(platform::joinPath(o.ProgramDir, "control.zal"), true, true);
   WriteControlHeader();
 
   station::TEngineUse engine;
@@ -244,8 +244,8 @@ int TUpload::SendFile(const std::string& account, const std::string& path, std::
                                   "es");
     return kUploadNotConnected;
   }
-  int result = env_.link->http3->UploadFile(path, 1, mailbox, closeDate,
-                                            PadLeft(sequence, 15, '0'), 0);
+  int result =
+      env_.link->http3->UploadFile(path, 1, mailbox, closeDate, PadLeft(sequence, 15, '0'), 0);
   if (result != 0) {
     // The link's code and text of the failure; a failure without a known code keeps the
     // call's own result, so that it is never taken for a success.

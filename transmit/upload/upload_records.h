@@ -36,11 +36,11 @@ void WriteReference(TUploadDay& d, int type, std::string_view qualifier,
                     std::string_view reference);
 
 // upload_records_customs.cpp.
-void WriteCustomsHeader(TUploadDay& d);      // *IA
-void WriteClearanceSummary(TUploadDay& d);   // *JA
-void WriteCommodities(TUploadDay& d);        // *KA, one per invoice line
-void WriteInvoice(TUploadDay& d);            // *LA
-void WriteExportFiling(TUploadDay& d);       // *MA
+void WriteCustomsHeader(TUploadDay& d);     // *IA
+void WriteClearanceSummary(TUploadDay& d);  // *JA
+void WriteCommodities(TUploadDay& d);       // *KA, one per invoice line
+void WriteInvoice(TUploadDay& d);           // *LA
+void WriteExportFiling(TUploadDay& d);      // *MA
 
 // upload_records_package.cpp: *PA with its *EA, *FA 3 to 8 and dangerous-goods *QA records.
 void WritePackages(TUploadDay& d);

@@ -17,25 +17,25 @@ struct TAddress {
 };
 
 void WriteAddress(TUploadDay& d, std::string_view type, const TAddress& a) {
-  TRecord r = d.Counted("*CA");       // 1 tag
-  r.Literal(type)                     // 2 address type
-      .Text(35, a.contact)            // 3 contact
-      .Text(35, a.name)               // 4 name
-      .Text(35, a.line1)              // 5 address line 1
-      .Text(35, a.line2)              // 6 address line 2
-      .Text(35, a.line3)              // 7 address line 3
-      .Text(30, a.city)               // 8 city
-      .Text(5, a.province)            // 9 province or state
+  TRecord r = d.Counted("*CA");          // 1 tag
+  r.Literal(type)                        // 2 address type
+      .Text(35, a.contact)               // 3 contact
+      .Text(35, a.name)                  // 4 name
+      .Text(35, a.line1)                 // 5 address line 1
+      .Text(35, a.line2)                 // 6 address line 2
+      .Text(35, a.line3)                 // 7 address line 3
+      .Text(30, a.city)                  // 8 city
+      .Text(5, a.province)               // 9 province or state
       .Text(9, WithoutBlanks(a.postal))  // 10 postal code
-      .Text(2, a.country)             // 11 country
-      .Text(15, a.phone);             // 12 telephone
-  if (a.fax.empty()) {                // 13 fax
+      .Text(2, a.country)                // 11 country
+      .Text(15, a.phone);                // 12 telephone
+  if (a.fax.empty()) {                   // 13 fax
     r.Blank(16);
   } else {
     r.Literal("1").Text(15, a.fax);
   }
-  r.Text(10, a.account)               // 14 account number
-      .Text(15, a.taxId);             // 15 tax id
+  r.Text(10, a.account)    // 14 account number
+      .Text(15, a.taxId);  // 15 tax id
 }
 
 // Contact, name, lines 1 to 3, city, province and postal code of a block of the shipment

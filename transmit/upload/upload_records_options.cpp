@@ -33,21 +33,23 @@ void WriteNotice(TUploadDay& d, std::string_view code, std::string_view address,
   const std::string message =
       WithoutLineBreaks(returnNotice ? s.Str("EMAILTEXT2") : s.Str("EMAILTEXT"));
 
-  d.Counted("*GA")                                              // 1 tag
-      .Literal(code)                                            // 2 notice code
-      .Literal("03")                                            // 3 constant
-      .Text(50, address)                                        // 4 e-mail address
-      .Literal(language)                                        // 5 language
-      .Text(35, toConsignee ? s.Str("ST_NAME") : s.Str("SH_NAME"))  // 6 name
-      .Blank(50)                                                // 7 reserved
+  d.Counted("*GA")                                                     // 1 tag
+      .Literal(code)                                                   // 2 notice code
+      .Literal("03")                                                   // 3 constant
+      .Text(50, address)                                               // 4 e-mail address
+      .Literal(language)                                               // 5 language
+      .Text(35, toConsignee ? s.Str("ST_NAME") : s.Str("SH_NAME"))     // 6 name
+      .Blank(50)                                                       // 7 reserved
       .Text(50, returnNotice ? s.Str("EMAILASN2") : s.Str("NTFFAIL"))  // 8 failure address
-      .Literal(" ")                                             // 9 constant
-      .Blank(15)                                                // 10 reserved
+      .Literal(" ")                                                    // 9 constant
+      .Blank(15)                                                       // 10 reserved
       .Blank(35)
       .Blank(35)
       .Blank(15)
-      .Literal(subject == 1 ? "01" : subject == 2 ? "02" : "  ")  // 11 subject
-      .Blank(75);                                               // 12 reserved
+      .Literal(subject == 1   ? "01"
+               : subject == 2 ? "02"
+                              : "  ")  // 11 subject
+      .Blank(75);                      // 12 reserved
   if (!message.empty()) {
     d.Counted("*NA")          // 1 tag
         .Literal("001")       // 2 record code
@@ -128,7 +130,9 @@ void WriteShipmentReferences(TUploadDay& d) {
   WriteReference(d, 2, qualifier, reference);
 }
 
-void WriteReturnLabelNotice(TUploadDay& d) { WriteNotice(d, "001", d.S.Str("EMAILASN"), 1); }
+void WriteReturnLabelNotice(TUploadDay& d) {
+  WriteNotice(d, "001", d.S.Str("EMAILASN"), 1);
+}
 
 void WriteReturnNotices(TUploadDay& d) {
   for (const std::string& address : ReturnNoticeAddresses(d.S.Str("EMAILASN3"))) {
@@ -175,10 +179,10 @@ void WriteImportServices(TUploadDay& d) {
 }
 
 void WriteReturnLabelBilling(TUploadDay& d) {
-  d.Counted("*QA")                                               // 1 tag
-      .Literal("WPW")                                            // 2 record code
-      .Literal(WpwPayerCode(LowByte(d.S.Int("BILL_FRT", 0))))    // 3 freight payer
-      .Literal(WpwPayerCode(LowByte(d.S.Int("BILL_DT", 0))));    // 4 duties payer
+  d.Counted("*QA")                                             // 1 tag
+      .Literal("WPW")                                          // 2 record code
+      .Literal(WpwPayerCode(LowByte(d.S.Int("BILL_FRT", 0))))  // 3 freight payer
+      .Literal(WpwPayerCode(LowByte(d.S.Int("BILL_DT", 0))));  // 4 duties payer
 }
 
 }  // namespace kv::upload

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "xbase/engine.h"
-#include "xbase/tabutil.h"
 #include "transmit/upload/upload_records.h"
 #include "transmit/upload/upload_rules.h"
+#include "xbase/engine.h"
+#include "xbase/tabutil.h"
 
 namespace kv::upload {
 
@@ -43,18 +43,18 @@ void WritePackageRecord(TUploadDay& d) {
       returnService ? NormalisePhone(s.Str("SH_PHONE"), d.CountryCode("CA"))
                     : NormalisePhone(s.Str("ST_PHONE"), d.CountryCode(s.Str("ST_COUNTRY")));
 
-  d.Counted("*PA")                                                      // 1 tag
-      .Text(35, p.Str("TRACK_NO"))                                      // 2 tracking number
-      .Literal(PackageTypeCode(s.Int("TRANS_TYPE", 0), packageType))    // 3 package type
-      .Signed(6, 1, weight)                                             // 4 weight
+  d.Counted("*PA")                                                          // 1 tag
+      .Text(35, p.Str("TRACK_NO"))                                          // 2 tracking number
+      .Literal(PackageTypeCode(s.Int("TRANS_TYPE", 0), packageType))        // 3 package type
+      .Signed(6, 1, weight)                                                 // 4 weight
       .Text(35, returnService ? s.Str("SH_CONTACT") : s.Str("ST_CONTACT"))  // 5 contact
-      .Text(15, phone)                                                  // 6 telephone
-      .Text(35, returnService ? "RETURNS" : "")                         // 7 returns marker
-      .Literal(s.Flag("VOID") ? "1" : " ")                              // 8 void marker
-      .Signed(6, 1, packageType == 1 ? 0.0 : p.Num("DIM_WGT"))          // 9 dimensional weight
-      .Signed(6, 2, p.Num("LENGTH"))                                    // 10 length
-      .Signed(6, 2, p.Num("WIDTH"))                                     // 11 width
-      .Signed(6, 2, p.Num("HEIGHT"));                                   // 12 height
+      .Text(15, phone)                                                      // 6 telephone
+      .Text(35, returnService ? "RETURNS" : "")                             // 7 returns marker
+      .Literal(s.Flag("VOID") ? "1" : " ")                                  // 8 void marker
+      .Signed(6, 1, packageType == 1 ? 0.0 : p.Num("DIM_WGT"))              // 9 dimensional weight
+      .Signed(6, 2, p.Num("LENGTH"))                                        // 10 length
+      .Signed(6, 2, p.Num("WIDTH"))                                         // 11 width
+      .Signed(6, 2, p.Num("HEIGHT"));                                       // 12 height
 }
 
 void WritePackageOptions(TUploadDay& d) {
@@ -100,19 +100,19 @@ void WritePackageOptions(TUploadDay& d) {
     const bool tagless = crossBorder || d.opt.UseTaglessCOD;
     const bool cashOnly = p.Flag("CASH_ONLY");
     TRecord r = d.Counted("*EA");
-    r.Literal(tagless ? "CDI" : "COD")                                       // option code
+    r.Literal(tagless ? "CDI" : "COD")                                               // option code
         .Literal(crossBorder ? (cashOnly ? "08" : "09") : (cashOnly ? "01" : "00"))  // collection
-        .Signed(16, 2, cod)                                                  // amount
-        .Literal(crossBorder ? "USD" : "CAD");                               // currency
-    if (!tagless) r.Text(11, "12345678901");                                 // tag number
+        .Signed(16, 2, cod)                                                          // amount
+        .Literal(crossBorder ? "USD" : "CAD");                                       // currency
+    if (!tagless) r.Text(11, "12345678901");                                         // tag number
   }
   if (p.Flag("DRY_ICE")) d.Counted("*EA").Literal("ICE").Literal("1");
   if (s.Flag("PRO_RESP")) d.Counted("*EA").Literal("PAR");
   if (s.Flag("VRBL_CONF")) {
     d.Counted("*EA")
-        .Literal("VCD")                                                  // verbal confirmation
-        .Text(35, s.Str("SH_CONTACT"))                                   // contact
-        .Literal("0")                                                    // constant
+        .Literal("VCD")                                                     // verbal confirmation
+        .Text(35, s.Str("SH_CONTACT"))                                      // contact
+        .Literal("0")                                                       // constant
         .Text(15, NormalisePhone(s.Str("SH_PHONE"), d.CountryCode("CA")));  // telephone
   }
 }
@@ -138,11 +138,17 @@ void WritePackageReferences(TUploadDay& d) {
 
   // Types 4 to 6.
   WriteReference(d, 4, "",
-                 trucking ? p.Eng("SHIP_REF1") : reseller ? p.Eng("REFERENCE2") : p.Eng("SHIP_REF2"));
+                 trucking   ? p.Eng("SHIP_REF1")
+                 : reseller ? p.Eng("REFERENCE2")
+                            : p.Eng("SHIP_REF2"));
   WriteReference(d, 5, "",
-                 trucking ? p.Eng("SHIP_REF2") : reseller ? p.Eng("REFERENCE3") : p.Eng("REFERENCE1"));
+                 trucking   ? p.Eng("SHIP_REF2")
+                 : reseller ? p.Eng("REFERENCE3")
+                            : p.Eng("REFERENCE1"));
   WriteReference(d, 6, "",
-                 trucking ? p.Eng("REFERENCE1") : reseller ? p.Eng("REFERENCE4") : p.Eng("REFERENCE2"));
+                 trucking   ? p.Eng("REFERENCE1")
+                 : reseller ? p.Eng("REFERENCE4")
+                            : p.Eng("REFERENCE2"));
 
   // Type 7.
   if (p.Num("COD_AMT") > 0 && o.CODReferenceMapping > 0) {
@@ -169,26 +175,26 @@ struct TGoods {
 };
 
 TRecord WriteGoods(TUploadDay& d, std::string_view code, const TGoods& g) {
-  TRecord r = d.Counted("*QA");        // 1 tag
-  r.Literal(code)                      // 2 record code
-      .Text(5, g.regulation)           // 3 regulation set
-      .Text(2, g.reportable)           // 4 reportable quantity
-      .Text(7, g.hazardClass)          // 5 hazard class
-      .Text(7, g.subsidiaryRisk)       // 6 subsidiary risk class
-      .Text(6, g.id)                   // 7 identification number
-      .Text(10, g.adrItem)             // 8 ADR item number
-      .Text(5, g.packingGroup)         // 9 packing group
-      .Text(1, g.adrLetter)            // 10 ADR packing letter
-      .Text(5, g.quantity)             // 11 quantity
-      .Text(10, g.unit)                // 12 unit
-      .Text(4, g.packingInstruction)   // 13 packing instruction
-      .Text(30, g.transportMode)       // 14 transport mode
-      .Text(25, g.emergencyPhone)      // 15 emergency telephone
-      .Text(150, g.shippingName)       // 16 proper shipping name
-      .Text(200, g.technicalName)      // 17 technical name
-      .Text(255, g.description)        // 18 description
-      .Text(255, g.packingType)        // 19 packing type
-      .Text(50, g.labels);             // 20 required labels
+  TRecord r = d.Counted("*QA");       // 1 tag
+  r.Literal(code)                     // 2 record code
+      .Text(5, g.regulation)          // 3 regulation set
+      .Text(2, g.reportable)          // 4 reportable quantity
+      .Text(7, g.hazardClass)         // 5 hazard class
+      .Text(7, g.subsidiaryRisk)      // 6 subsidiary risk class
+      .Text(6, g.id)                  // 7 identification number
+      .Text(10, g.adrItem)            // 8 ADR item number
+      .Text(5, g.packingGroup)        // 9 packing group
+      .Text(1, g.adrLetter)           // 10 ADR packing letter
+      .Text(5, g.quantity)            // 11 quantity
+      .Text(10, g.unit)               // 12 unit
+      .Text(4, g.packingInstruction)  // 13 packing instruction
+      .Text(30, g.transportMode)      // 14 transport mode
+      .Text(25, g.emergencyPhone)     // 15 emergency telephone
+      .Text(150, g.shippingName)      // 16 proper shipping name
+      .Text(200, g.technicalName)     // 17 technical name
+      .Text(255, g.description)       // 18 description
+      .Text(255, g.packingType)       // 19 packing type
+      .Text(50, g.labels);            // 20 required labels
   return r;
 }
 
@@ -246,10 +252,10 @@ void WriteDangerousGoods(TUploadDay& d, long packageNumber) {
   }
   if (written == 0) return;
   const long packing = p.Int("DG_P_TYPE", 0);
-  d.Counted("*QA")                                  // 1 tag
-      .Literal("002")                               // 2 record code
-      .Text(1, packing == 2 ? "1" : "0")            // 3
-      .Text(1, packing == 1 ? "1" : "0")            // 4
+  d.Counted("*QA")                        // 1 tag
+      .Literal("002")                     // 2 record code
+      .Text(1, packing == 2 ? "1" : "0")  // 3
+      .Text(1, packing == 1 ? "1" : "0")  // 4
       .Signed(1, 1, firstRegulation == "IATA" && packing == 2 ? p.Num("DG_QVALUE", 0.0) : 0.0);
 }
 

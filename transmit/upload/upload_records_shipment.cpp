@@ -10,15 +10,15 @@ namespace kv::upload {
 
 void WriteFileHeader(TUploadDay& d) {
   d.Uncounted("")
-      .Number(4, 200)                              // 1 header code
-      .Literal("48")                               // 2 message type
-      .Text(24, d.mailbox)                         // 3 mailbox id
-      .Text(10, d.opt.SoftwareVersion())           // 4 software version
-      .Text(8, d.closeDate)                        // 5 close date
+      .Number(4, 200)                                // 1 header code
+      .Literal("48")                                 // 2 message type
+      .Text(24, d.mailbox)                           // 3 mailbox id
+      .Text(10, d.opt.SoftwareVersion())             // 4 software version
+      .Text(8, d.closeDate)                          // 5 close date
       .Number(15, station::ParseNumber(d.sequence))  // 6 sequence number
-      .Literal("00")                               // 7 constant
-      .Literal("123")                              // 8 constant
-      .Number(9, 1);                               // 9 message count
+      .Literal("00")                                 // 7 constant
+      .Literal("123")                                // 8 constant
+      .Number(9, 1);                                 // 9 message count
 }
 
 void WriteManifest(TUploadDay& d) {
@@ -38,14 +38,14 @@ void WriteManifest(TUploadDay& d) {
     country = d.opt.MainShipper[7];
     taxId = d.opt.MainShipper[11];
   }
-  d.Uncounted("*AA")                                 // 1 tag
-      .Text(10, d.account)                           // 2 shipper account
-      .Text(2, country)                              // 3 shipper country
-      .Text(15, taxId)                               // 4 shipper tax id
-      .Literal(d.opt.ServerBasedRates ? "1" : " ")   // 5 rate source
-      .Text(7, d.manifest.substr(0, 7))              // 6 manifest number
+  d.Uncounted("*AA")                                      // 1 tag
+      .Text(10, d.account)                                // 2 shipper account
+      .Text(2, country)                                   // 3 shipper country
+      .Text(15, taxId)                                    // 4 shipper tax id
+      .Literal(d.opt.ServerBasedRates ? "1" : " ")        // 5 rate source
+      .Text(7, d.manifest.substr(0, 7))                   // 6 manifest number
       .Text(3, PadLeft(d.manifest.substr(7, 2), 3, '0'))  // 7 manifest suffix
-      .Number(6, static_cast<double>(d.selectedCount));  // 8 shipment count
+      .Number(6, static_cast<double>(d.selectedCount));   // 8 shipment count
 }
 
 void WriteShipment(TUploadDay& d) {
@@ -71,21 +71,21 @@ void WriteShipment(TUploadDay& d) {
   std::string currency = s.Str("CURR_TYPE");
   if (currency.empty()) currency = "CAD";
 
-  d.Counted("*BA")                                 // 1 tag
-      .Text(35, d.firstPackageTrack)               // 2 tracking number
-      .Number(5, t.packages)                       // 3 package count
-      .Signed(15, 1, actual)                       // 4 actual weight
-      .Literal(weightMarker)                       // 5 weight marker
-      .Signed(15, 1, billable)                     // 6 billable weight
-      .Literal(d.metric ? "KGS" : "LBS")           // 7 weight unit
-      .Text(2, d.ServiceCode())                    // 8 service code
-      .Text(3, billing)                            // 9 billing option
-      .Literal("10")                               // 10 constant
+  d.Counted("*BA")                                                       // 1 tag
+      .Text(35, d.firstPackageTrack)                                     // 2 tracking number
+      .Number(5, t.packages)                                             // 3 package count
+      .Signed(15, 1, actual)                                             // 4 actual weight
+      .Literal(weightMarker)                                             // 5 weight marker
+      .Signed(15, 1, billable)                                           // 6 billable weight
+      .Literal(d.metric ? "KGS" : "LBS")                                 // 7 weight unit
+      .Text(2, d.ServiceCode())                                          // 8 service code
+      .Text(3, billing)                                                  // 9 billing option
+      .Literal("10")                                                     // 10 constant
       .Text(35, d.Consolidated() ? std::string() : s.Str("SH_CONTACT"))  // 11 shipper contact
-      .Literal(contents)                           // 12 contents marker
-      .Literal(d.metric ? "CM" : "IN")             // 13 dimension unit
-      .Text(3, currency)                           // 14 currency
-      .Number(6, t.packages);                      // 15 package count
+      .Literal(contents)                                                 // 12 contents marker
+      .Literal(d.metric ? "CM" : "IN")                                   // 13 dimension unit
+      .Text(3, currency)                                                 // 14 currency
+      .Number(6, t.packages);                                            // 15 package count
 }
 
 void WriteTrailer(TUploadDay& d) {

@@ -37,13 +37,13 @@ TBillingParties BillingParties(const TBillingInput& in) {
     out.billTo = f == 3 || in.thirdPartyOption;
     return out;
   }
-  bool considerBillTo = f == 2 || f == 3 ||
-                        (f == 1 && d == 3 && in.returnService && in.billToIsConsigneeCountry);
+  bool considerBillTo =
+      f == 2 || f == 3 || (f == 1 && d == 3 && in.returnService && in.billToIsConsigneeCountry);
   if (considerBillTo) {
-    bool skip = (f == 2 && d == 2) ||
-                (f == 3 && d == 3 && in.sameAccounts && in.billToIsConsigneeCountry) ||
-                (in.returnService && f == 3 && d == 0 && in.sameUnion &&
-                 in.billToIsConsigneeCountry);
+    bool skip =
+        (f == 2 && d == 2) ||
+        (f == 3 && d == 3 && in.sameAccounts && in.billToIsConsigneeCountry) ||
+        (in.returnService && f == 3 && d == 0 && in.sameUnion && in.billToIsConsigneeCountry);
     out.billTo = !skip;
   }
   bool considerDuty = d == 1 || d == 3 ||
@@ -57,7 +57,9 @@ TBillingParties BillingParties(const TBillingInput& in) {
   return out;
 }
 
-int LowByte(long value) { return static_cast<int>(static_cast<unsigned long>(value) & 0xFFu); }
+int LowByte(long value) {
+  return static_cast<int>(static_cast<unsigned long>(value) & 0xFFu);
+}
 
 std::string ReturnServiceCode(int returnType) {
   switch (returnType) {

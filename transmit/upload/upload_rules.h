@@ -22,15 +22,15 @@ std::string NormalisePhone(std::string_view number, std::string_view mappedCount
 
 // Which of the bill-to (*CA 07) and duty-and-tax payer (*CA 08) records a shipment gets.
 struct TBillingInput {
-  int freight = 0;  // BILL_FRT, low byte
-  int duties = 0;   // BILL_DT, low byte
-  bool domestic = false;  // SH_COUNTRY equals ST_COUNTRY
-  bool returnService = false;  // RS above 0
-  bool thirdPartyOption = false;  // BILL_OPT is "TPB"
-  bool billToIsConsigneeCountry = false;  // BT_COUNTRY equals ST_COUNTRY
+  int freight = 0;                           // BILL_FRT, low byte
+  int duties = 0;                            // BILL_DT, low byte
+  bool domestic = false;                     // SH_COUNTRY equals ST_COUNTRY
+  bool returnService = false;                // RS above 0
+  bool thirdPartyOption = false;             // BILL_OPT is "TPB"
+  bool billToIsConsigneeCountry = false;     // BT_COUNTRY equals ST_COUNTRY
   bool dutyPayerIsConsigneeCountry = false;  // DT_COUNTRY equals ST_COUNTRY
-  bool sameAccounts = false;  // BT_ACCTNO equals DT_ACCTNO
-  bool sameUnion = false;  // SH_COUNTRY and ST_COUNTRY in one customs union
+  bool sameAccounts = false;                 // BT_ACCTNO equals DT_ACCTNO
+  bool sameUnion = false;                    // SH_COUNTRY and ST_COUNTRY in one customs union
 };
 struct TBillingParties {
   bool billTo = false;
