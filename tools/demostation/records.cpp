@@ -119,7 +119,7 @@ void BulkTable::finish() {
     throw GenerationError(error);
   }
   table_.reset();
-  counts_[path_] = appended_;
+  counts_[platform::resolvePath(path_).string()] = appended_;
 }
 
 }  // namespace kv::demo

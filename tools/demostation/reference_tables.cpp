@@ -567,6 +567,7 @@ void writeLargePackageTables(Station& st) {
                                                                     {&kOsPRates, 62.00}};
   for (const auto& [table, charge] : canadian) {
     BulkTable t(st.ratingDir, *table, st.counts);
+    t.record().text("DESC", charge < 60 ? "LARGE PACKAGE, ACCOUNT" : "LARGE PACKAGE, PUBLISHED");
     t.record().number("LP_MIN_KG", 41);
     t.record().number("LP_MIN_WGT", 90);
     t.record().number("LPS", charge);
@@ -586,6 +587,7 @@ void writeLargePackageTables(Station& st) {
     t.finish();
   }
   BulkTable t(st.ratingDir, kDimFact, st.counts);
+  t.record().text("DESC", "DIMENSIONAL DIVISORS");
   t.record().number("CA_LB", 166);
   t.record().number("CA_KG", 6000);
   t.record().number("CA_AIR_LB", 139);

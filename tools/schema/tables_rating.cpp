@@ -184,6 +184,7 @@ constexpr TagSpec kFuelSurchargeTags[] = {
 
 // ---- Canadian large-package tables (OSNRATES negotiated, OSPRATES published). -------------
 constexpr FieldDef kOsRatesFields[] = {
+    chr("DESC", 30),
     num("LP_MIN_KG", 6, 1).opt(),
     num("LP_MIN_WGT", 6, 1).opt(),
     num("LPS", 8, 2).opt(),
@@ -197,6 +198,7 @@ constexpr FieldDef kUsOsRatesFields[] = {
 
 // ---- dimfact: the dimensional divisors (first record). ------------------------------------
 constexpr FieldDef kDimFactFields[] = {
+    chr("DESC", 30),
     num("CA_LB", 8, 2).opt(),
     num("CA_KG", 8, 2).opt(),
     num("CA_AIR_LB", 8, 2).opt(),
