@@ -1,0 +1,151 @@
+// Dayclose's program logic, apart from its windows: start-up (engine context, settings object,
+// schedule), the two timers' handlers, the command-line switch, the status lines with their time
+// stamp, the status bar's upload state and the menu commands. The main window implements
+// IDaycloseView and owns one TDaycloseApp; everything here runs headless against any view.
+//
+// The end-of-day close itself is a TEndOfDayRun: it receives the status sink (status lines, the
+// own settings file for the upload summary, the data directory of the running close) and the
+// next scheduled time, 0 when started by hand or by "/A". It returns 0 when it ran through.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "endofday/schedule.h"
+#include "station/system_settings.h"
+
+namespace kv::endofday {
+
+// What the window shows and does for the program. Texts are UTF-8.
+class IDaycloseView {
+ public:
+  virtual ~IDaycloseView() = default;
+  // mmoStatus.
+  virtual void ClearStatus() = 0;
+  virtual void AppendStatusLine(const std::string& line) = 0;
+  // The status bar: red with the warning in panel 0, or the normal colour with panel 0 empty
+  // (warning empty); panel 1 the count text.
+  virtual void ShowUploadPanels(const std::string& warning, const std::string& count) = 0;
+  // Lets pending window messages run (the window repaints during a long close).
+  virtual void ProcessMessages() = 0;
+  // tmrMain on and off.
+  virtual void EnableMainTimer(bool enabled) = 0;
+};
+
+// What the close sees of the program.
+class TStatusSink {
+ public:
+  virtual ~TStatusSink() = default;
+  // A status line: "yyyy-mm-dd hh:nn:ss - " and the text.
+  virtual void AddStatus(std::string_view text) = 0;
+  virtual void ClearStatus() = 0;
+  // Refreshes the status bar from the own settings file.
+  virtual void ShowUploadStatus() = 0;
+  // The own settings file (Dayclose.ini), where the close leaves its upload summary
+  // (WriteUploadSummary in schedule.h).
+  virtual const std::string& OwnSettingsFile() const = 0;
+  // The data directory of the running close, kept for its duration.
+  virtual void SetRunDataDir(std::string dir) = 0;
+};
+
+using TEndOfDayRun = std::function<int(TStatusSink& sink, DateTime next)>;
+
+// The close this build has when the real one is not linked in: it says so in the status window
+// and returns 1 without touching any table.
+TEndOfDayRun NotBuiltEndOfDayRun();
+
+struct TDaycloseStartup {
+  // The programs' directory (KORVALIN.INI, LANGUAGE.DBF, pldstat in the default installation).
+  std::string programDir;
+  // The own settings file; empty: OwnSettingsFile(programDir).
+  std::string ownSettingsFile;
+  // The clock; empty: platform::now.
+  std::function<DateTime()> clock;
+  // The business-day test of CheckSchedule for a whole day; empty: NextBusinessDay of the day
+  // before, for the main shipper's province and "CA", is that day (holidays.h).
+  std::function<bool(DateTime day)> isBusinessDay;
+};
+
+// The programs' directory: $KV_PROGRAM_DIR when set and not empty, else the running
+// executable's directory.
+std::string ProgramDirectory();
+
+class TDaycloseApp final : public TStatusSink {
+ public:
+  enum class StartupAction { Schedule, Exit };
+
+  TDaycloseApp(IDaycloseView& view, TEndOfDayRun run);
+  ~TDaycloseApp() override;  // Shutdown
+  TDaycloseApp(const TDaycloseApp&) = delete;
+  TDaycloseApp& operator=(const TDaycloseApp&) = delete;
+
+  // FormShow: loads the schedule (slot flag cleared), opens the engine context and builds the
+  // settings object from programDir's KORVALIN.INI with the main shipper loaded. False with the
+  // reason when the settings could not be built (the schedule is loaded all the same).
+  bool Start(const TDaycloseStartup& startup, std::string& error);
+  // FormDestroy: frees the settings object, then closes the engine context. Runs once.
+  void Shutdown();
+
+  // tmrStartupTimer, with the command-line arguments (program name excluded). A first argument
+  // beginning with "/": tmrMain off, one close with Next 0 when its second character is "A" or
+  // "a", then Exit. Anything else: Schedule. exitCode is 0, or 1 when the close failed.
+  StartupAction StartupTick(const std::vector<std::string>& arguments, int& exitCode);
+
+  // tmrMainTimer: tmrMain off; ShowUploadStatus; the slot flag's handling; tmrMain on again,
+  // also when a step failed. A tick that comes while a close runs (from a menu command whose
+  // status lines let the window's messages through) does nothing else.
+  void MainTick();
+
+  // CheckSchedule at the clock's time.
+  bool CheckSchedule(DateTime& next);
+
+  // "&Manual EOD": a close with Next 0; false (and nothing happens) while a close runs.
+  bool ManualEndOfDay();
+  // The OK result of the setup dialog: reloads the schedule.
+  void ScheduleChanged();
+
+  // One close, never two at a time: false when a close is already running. The close's
+  // result is in `result` (an escaping exception counts as a failure and is reported).
+  bool RunEndOfDay(DateTime next, int& result);
+
+  bool Busy() const { return busy_; }
+  bool SlotFlag() const { return slotFlag_; }
+  const TSettings& Schedule() const { return *schedule_; }
+  station::TSystemSettings* Settings() { return settings_ ? &**settings_ : nullptr; }
+  const std::string& ProgramDir() const { return programDir_; }
+  const std::string& RunDataDir() const { return runDataDir_; }
+  DateTime Now() const;
+  // The station's language code ("US" without settings).
+  std::string Language();
+
+  // ---- TStatusSink ----
+  void AddStatus(std::string_view text) override;
+  void ClearStatus() override;
+  void ShowUploadStatus() override;
+  const std::string& OwnSettingsFile() const override { return ownSettingsFile_; }
+  void SetRunDataDir(std::string dir) override { runDataDir_ = std::move(dir); }
+
+ private:
+  bool isBusinessDay(DateTime day);
+  void reportQuietly(std::string_view text) noexcept;
+
+  IDaycloseView& view_;
+  TEndOfDayRun run_;
+  std::string programDir_;
+  std::string ownSettingsFile_;
+  std::function<DateTime()> clock_;
+  std::function<bool(DateTime)> isBusinessDay_;
+  std::unique_ptr<TSettings> schedule_;
+  std::unique_ptr<station::TSystemSettingsScope> settings_;
+  std::string runDataDir_;
+  int engine_ = 0;
+  bool slotFlag_ = false;
+  bool busy_ = false;
+  bool started_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace kv::endofday
