@@ -1,0 +1,74 @@
+// The end-of-day close (RunEndOfDay): close date, new-shipment test, backup, the update step,
+// the per-day archive, the remote-database plug-in, the upload status rows, the version record,
+// Wirepost's upload, and the summary for the status bar. Progress goes to a status sink only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "endofday/status_sink.h"
+#include "platform/datetime.h"
+
+namespace kv::station {
+class TSystemSettings;
+}
+
+namespace kv::endofday {
+
+enum class TRunKind { Manual, Scheduled };
+
+struct TEndOfDayOptions {
+  TRunKind kind = TRunKind::Manual;
+  // The next scheduled time of day; not zero: the last line is "Next EOD will be at hh:nn",
+  // zero: "EOD complete".
+  platform::DateTime next = 0;
+  // The engine context of the program; 0: the published station context, or one for the run.
+  int engine = 0;
+  // The program's own settings file (the upload summary). Empty: ProgramDir + "\Dayclose.ini".
+  std::string daycloseIni;
+  // Starts a program and waits for it when `wait` is set; true when it started. Unset: the
+  // platform's runProgramAndWait / openProgram. Tests put their own in.
+  std::function<bool(const std::string& program, const std::string& arguments, bool wait)>
+      runProgram;
+  // The clock (date and time of day). Unset: platform::now.
+  std::function<platform::DateTime()> clock;
+  // The first business day after a day, for a province and country. Unset: the HOLIDAY table of
+  // the rating directory.
+  std::function<platform::DateTime(platform::DateTime day, const std::string& province,
+                                   const std::string& country)>
+      nextBusinessDay;
+  // Directory of "REMOTEDB.DLL". Empty: the program's directory, then the system's search.
+  std::string pluginDir;
+  // Called at named points of the close (tests of the recovery stop the process there).
+  std::function<void(const std::string& point)> checkpoint;
+};
+
+// What a run did, for the caller and the tests.
+struct TEndOfDayResult {
+  platform::DateTime closeDate = 0;
+  bool newShipments = false;
+  std::vector<std::string> manifests;
+  std::vector<std::string> accounts;
+  bool wirepostStarted = false;
+};
+
+// The close. 0 when it ran to its end (with or without new shipments); otherwise the status
+// lines say what stopped it. Never throws.
+int RunEndOfDay(station::TSystemSettings& settings, TStatusSink& sink,
+                const TEndOfDayOptions& options = {}, TEndOfDayResult* result = nullptr);
+
+// The close date for a clock reading: today, or yesterday when the early-morning rule is on and
+// the time is at or before `overRide` (hours * 100 + minutes).
+platform::DateTime CloseDateFor(platform::DateTime clock, bool validateResellerReference,
+                                int overRide);
+
+// True when the SHIPMENT table of `dataDir` holds a record the close takes: not deleted, not
+// ARS, GCC neither 1 nor 2, CARRIER 0 and ERR_STAT empty. False (with `error` set) when the
+// table cannot be opened.
+bool HasNewShipments(const std::string& dataDir, std::string* error = nullptr);
+
+// Writes the "Version Info" keys of KORVALIN.INI.
+void UpdateVersionInfo(station::TSystemSettings& settings);
+
+}  // namespace kv::endofday

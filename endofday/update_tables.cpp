@@ -1,0 +1,640 @@
+#include "endofday/update_tables.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <unordered_map>
+
+#include "platform/paths.h"
+#include "station/services.h"
+#include "station/system_settings.h"
+#include "station/table_context.h"
+#include "station/texts.h"
+#include "xbase/engine.h"
+#include "xbase/tabutil.h"
+
+namespace kv::endofday {
+
+namespace x = kv::xbase;
+using platform::DateTime;
+
+namespace {
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+// The day tables and the working tables they are made from.
+struct DayTable {
+  const char* work;
+  const char* day;
+  bool required;  // without it no shipment can close
+};
+constexpr DayTable kDayTables[] = {
+    {"SHIPMENT", "SHIPNDAY", true},
+    {"PACKAGE", "PACKNDAY", true},
+    {"DANGER", "DNGRNDAY", false},
+    {"INVOICE", "INVNDAY", false},
+};
+
+// The open tables of one update step; closes everything it opened.
+struct Tables {
+  int ship = 0, pack = 0, danger = 0, invoice = 0;
+  int shipDay = 0, packDay = 0, dangerDay = 0, invoiceDay = 0;
+  ~Tables() {
+    for (int t : {ship, pack, danger, invoice}) {
+      if (t) {
+        x::d4unlock(t);
+        x::d4close(t);
+      }
+    }
+    for (int t : {shipDay, packDay, dangerDay, invoiceDay}) {
+      if (t) x::d4close(t);
+    }
+  }
+};
+
+class Updater {
+ public:
+  Updater(const TCloseConfig& config, int cb, Tables& tabs, std::vector<std::string>& manifests,
+          std::vector<std::string>& accounts, DateTime closeDate)
+      : config_(config),
+        cb_(cb),
+        t_(tabs),
+        manifests_(manifests),
+        accounts_(accounts),
+        closeDate_(closeDate),
+        closeDateText_(platform::formatDateTime("yyyymmdd", closeDate)),
+        closeTimeText_(platform::formatDateTime("hhnn", closeDate)) {}
+
+  bool SingleManifest() {
+    std::string manifest, error;
+    if (!NextManifestNumber(config_.dataDir, nullptr, manifest, error)) {
+      config_.Status(error + "; the shipments stay open for the next close");
+      return false;
+    }
+    current_ = manifest;
+    haveSingle_ = true;
+    manifests_.push_back(manifest);
+    x::d4top(t_.ship);
+    accounts_.push_back(x::d4eof(t_.ship) ? std::string()
+                                          : trimmed(x::fetch(t_.ship, "SH_ACCTNO")));
+    return true;
+  }
+
+  void WalkShipments() {
+    const long count = x::d4recCount(t_.ship);
+    for (long r = 1; r <= count; ++r) {
+      if (x::d4go(t_.ship, r) != 0) break;
+      if (x::d4deleted(t_.ship)) continue;
+      Decide(r);
+    }
+  }
+
+  void VoidedConsolidations() {
+    const std::string path = platform::joinPath(config_.dataDir, "CONSOL");
+    if (!std::filesystem::exists(platform::resolvePath(path + ".dbf"))) {
+      return;  // a station without consolidations
+    }
+    int consol = x::mOpen(cb_, path, "LEAD_TRACK");
+    if (consol == 0) {
+      config_.Status("Cannot open the consolidation table: " + x::code4errorText(cb_));
+      return;
+    }
+    if (x::d4lockFile(consol) != 0) {
+      config_.Status(
+          "The consolidation table is in use; voided consolidations wait for the next close");
+      x::d4close(consol);
+      return;
+    }
+    x::d4tagSelectP(t_.ship, "TRACK");
+    for (int rc = x::d4top(consol); rc == 0; rc = x::d4skip(consol, 1)) {
+      if (x::d4deleted(consol) || !x::tfetch(consol, "VOID")) continue;
+      const std::string lead = trimmed(x::fetch(consol, "LEAD_TRACK"));
+      if (!lead.empty()) {
+        std::vector<long> recnos;
+        for (int s = x::d4seek(t_.ship, lead);
+             s == 0 && trimmed(x::fetch(t_.ship, "TRACK_NO")) == lead;
+             s = x::d4seekNext(t_.ship, lead)) {
+          if (!x::d4deleted(t_.ship)) recnos.push_back(x::d4recNo(t_.ship));
+        }
+        x::d4tagSelect(t_.ship, 0);
+        for (long r : recnos) {
+          x::d4go(t_.ship, r);
+          const long id = x::lfetch(t_.ship, "SHIPMENTID");
+          x::AppendRecord(t_.ship, t_.shipDay);
+          x::d4delete(t_.ship);
+          x::d4flush(t_.ship);
+          MoveRows(t_.pack, t_.packDay, id, true);
+          MoveRows(t_.invoice, t_.invoiceDay, id, true);
+        }
+        x::d4tagSelectP(t_.ship, "TRACK");
+      }
+      x::d4delete(consol);
+      x::d4flush(consol);
+    }
+    x::d4tagSelect(t_.ship, 0);
+    x::d4pack(consol);
+    x::d4unlock(consol);
+    x::d4close(consol);
+  }
+
+  void OrphanTrucks() {
+    if (config_.zalRetail) return;
+    const std::string path = platform::joinPath(config_.dataDir, "TRUCK");
+    if (!std::filesystem::exists(platform::resolvePath(path + ".dbf"))) return;
+    int truck = x::mOpen(cb_, path, "");
+    if (truck == 0) {
+      config_.Status("Cannot open the truck table: " + x::code4errorText(cb_));
+      return;
+    }
+    if (x::d4lockFile(truck) != 0) {
+      config_.Status("The truck table is in use; its records are kept");
+      x::d4close(truck);
+      return;
+    }
+    if (x::d4tagSelectP(t_.ship, "TRUCK_NO") == 0 || x::d4tagSelected(t_.ship) != 0) {
+      bool removed = false;
+      for (int rc = x::d4top(truck); rc == 0; rc = x::d4skip(truck, 1)) {
+        if (x::d4deleted(truck)) continue;
+        const std::string no = trimmed(x::fetch(truck, "TRUCK_NO"));
+        // The shipments closed by this run are still in the tag: their trucks stay for the
+        // day's exports.
+        const bool found =
+            x::d4seek(t_.ship, no) == 0 && trimmed(x::fetch(t_.ship, "TRUCK_NO")) == no;
+        if (!found) {
+          x::d4delete(truck);
+          removed = true;
+        }
+      }
+      x::d4flush(truck);
+      if (removed) x::d4pack(truck);
+    }
+    x::d4tagSelect(t_.ship, 0);
+    x::d4unlock(truck);
+    x::d4close(truck);
+  }
+
+ private:
+  // Step 4 for the record `recno` the walk stands on.
+  void Decide(long recno) {
+    const int s = t_.ship;
+    const bool ars = x::tfetch(s, "ARS");
+    const long gcc = x::lfetch(s, "GCC");
+    const long carrier = x::lfetch(s, "CARRIER");
+    if (ars || gcc == 1 || gcc == 2) return;
+    const int kind = station::ReturnKindFromRs(static_cast<int>(x::OptIFetch(s, "RS", 0)));
+    if (carrier != 0 && kind == 0) return;  // another carrier's shipment
+
+    const std::string errStat = trimmed(x::fetch(s, "ERR_STAT"));
+    bool close = false, error = false;
+    if (!errStat.empty()) {
+      if (errStat == "E" || errStat == "I") {
+        error = true;
+        const DateTime shipDate = platform::dateOf(x::dtfetch(s, "SHIPDATE"));
+        close = config_.autoDelete && config_.today - config_.autoDeleteDays >= shipDate;
+      }
+    } else if (carrier != 0) {
+      close = CheckReturnDate(config_, s);
+    } else if (config_.noEodGrid && config_.mode != 0) {
+      close = true;
+    } else if (kind != 0) {
+      close = CheckReturnDate(config_, s);
+    } else {
+      close = x::OptIFetch(s, "TRANS_TYPE", 0) != 2;
+    }
+    if (!close && !x::tfetch(s, "VOID")) return;
+
+    const bool linked = carrier == 0 && close && x::OptIFetch(s, "TRANS_TYPE", 0) == 1 && gcc != 1;
+    const std::string linkedTrack = linked ? trimmed(x::OptFetch(s, "X_COD_TRNO", "")) : "";
+    if (!Move(!error)) return;  // left open (no manifest for its shipper)
+    config_.Checkpoint("update:move");
+
+    if (!linkedTrack.empty()) {
+      // The linked shipment, found by its tracking number, closes with this one.
+      long linkedId = 0;
+      x::d4tagSelectP(s, "TRACK");
+      if (x::d4seek(s, linkedTrack) == 0 && trimmed(x::fetch(s, "TRACK_NO")) == linkedTrack) {
+        linkedId = x::lfetch(s, "SHIPMENTID");
+      }
+      long target = 0;
+      if (linkedId != 0) {
+        x::d4tagSelectP(s, "SHIPMENTID");
+        for (int rc = x::d4seekDouble(s, static_cast<double>(linkedId));
+             rc == 0 && x::lfetch(s, "SHIPMENTID") == linkedId;
+             rc = x::d4seekNextDouble(s, static_cast<double>(linkedId))) {
+          if (!x::d4deleted(s)) {
+            target = x::d4recNo(s);
+            break;
+          }
+        }
+      }
+      x::d4tagSelect(s, 0);
+      if (target != 0) {
+        x::d4go(s, target);
+        Move(!error);
+      }
+    }
+    x::d4go(s, recno);
+  }
+
+  // Moves the current SHIPMENT record and its rows; with copy false they are only deleted.
+  // False when the shipment has to stay (its manifest could not be taken).
+  bool Move(bool copy) {
+    const int s = t_.ship;
+    std::string manifest = current_;
+    if (copy) {
+      if (config_.multiShipper) {
+        const std::string id = trimmed(x::fetch(s, "SHIPPER_ID"));
+        if (!ManifestFor(id, trimmed(x::fetch(s, "SH_ACCTNO")), manifest)) return false;
+      } else if (!haveSingle_) {
+        return false;
+      }
+    }
+    const long id = x::lfetch(s, "SHIPMENTID");
+    if (copy) {
+      if (!x::AppendRecord(s, t_.shipDay)) {
+        config_.Status("Cannot add shipment ID #" + std::to_string(id) +
+                       " to the day table; it stays open: " + x::code4errorText(cb_));
+        return false;
+      }
+      x::replace(t_.shipDay, "MANI_NUM", manifest);
+      x::replace(t_.shipDay, "CLOSEDATE", closeDateText_);
+      x::replace(t_.shipDay, "CLOSETIME", closeTimeText_);
+      x::d4flush(t_.shipDay);
+    }
+    x::d4delete(s);
+    x::d4flush(s);
+    MoveRows(t_.pack, t_.packDay, id, copy);
+    MoveRows(t_.danger, t_.dangerDay, id, copy);
+    MoveRows(t_.invoice, t_.invoiceDay, id, copy);
+    return true;
+  }
+
+  bool ManifestFor(const std::string& shipperId, const std::string& account,
+                   std::string& manifest) {
+    auto it = shipperManifests_.find(shipperId);
+    if (it != shipperManifests_.end()) {
+      manifest = it->second;
+      return true;
+    }
+    if (failedShippers_.count(shipperId)) return false;
+    std::string error;
+    if (!NextManifestNumber(config_.dataDir, &shipperId, manifest, error)) {
+      failedShippers_.insert(shipperId);
+      config_.Status(error + "; its shipments stay open for the next close");
+      return false;
+    }
+    shipperManifests_.emplace(shipperId, manifest);
+    manifests_.push_back(manifest);
+    accounts_.push_back(account);
+    return true;
+  }
+
+  void MoveRows(int from, int to, long id, bool copy) {
+    if (from == 0) return;
+    const double key = static_cast<double>(id);
+    for (int rc = x::d4seekDouble(from, key); rc == 0 && x::lfetch(from, "SHIPMENTID") == id;
+         rc = x::d4seekNextDouble(from, key)) {
+      if (x::d4deleted(from)) continue;
+      if (copy && to != 0) x::AppendRecord(from, to);
+      x::d4delete(from);
+      x::d4flush(from);
+    }
+  }
+
+  const TCloseConfig& config_;
+  int cb_;
+  Tables& t_;
+  std::vector<std::string>& manifests_;
+  std::vector<std::string>& accounts_;
+  DateTime closeDate_;
+  std::string closeDateText_;
+  std::string closeTimeText_;
+  std::string current_;
+  bool haveSingle_ = false;
+  std::unordered_map<std::string, std::string> shipperManifests_;
+  std::set<std::string> failedShippers_;
+};
+
+std::string longDate(const TCloseConfig& config, DateTime d) {
+  return platform::formatDateTime("dddd, mmmm d, yyyy", d, config.language == "FR");
+}
+
+std::string format1(std::string_view pattern, const std::string& a, const std::string& b,
+                    const std::string& c) {
+  // The pattern has three %s or a %d and two %s; the arguments come as texts.
+  std::string out;
+  const std::string* args[] = {&a, &b, &c};
+  size_t n = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() &&
+        (pattern[i + 1] == 's' || pattern[i + 1] == 'd') && n < 3) {
+      out += *args[n++];
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- TCloseConfig ---------------------------------------------------------------------------
+
+TCloseConfig TCloseConfig::FromSettings(station::TSystemSettings& settings, TStatusSink& sink) {
+  TCloseConfig c;
+  c.dataDir = settings.DataDir();
+  c.language = settings.Language().Value();
+  c.multiShipper = settings.MultiShipper().Value();
+  c.noEodGrid = settings.NoEODGrid().Value();
+  c.mode = settings.Mode().Value();
+  c.autoDelete = settings.AutoDelete().Value();
+  c.autoDeleteDays = settings.AutoDeleteDays().Value();
+  c.zalRetail = settings.ZALRetail().Value();
+  c.showGcc = settings.ShowGCC().Value();
+  c.showNacb = settings.ShowNACB().Value();
+  c.borderway = settings.Borderway().Value();
+  c.consolidation = settings.Consolidation().Value();
+  c.today = platform::today();
+  c.sink = &sink;
+  return c;
+}
+
+void TCloseConfig::Status(const std::string& line) const {
+  if (sink) sink->AddStatus(line);
+}
+
+std::string TCloseConfig::Text(std::string_view english, std::string_view french) const {
+  return station::ChooseText(language, english, french);
+}
+
+void TCloseConfig::Checkpoint(const std::string& point) const {
+  if (checkpoint) checkpoint(point);
+}
+
+DateTime TCloseConfig::NextBusinessDay(DateTime day, const std::string& province,
+                                       const std::string& country) const {
+  if (nextBusinessDay) return nextBusinessDay(day, province, country);
+  DateTime d = platform::dateOf(day) + 1;
+  while (platform::dayOfWeek(d) == 1 || platform::dayOfWeek(d) == 7) d += 1;
+  return d;
+}
+
+// ---- Manifest numbers -----------------------------------------------------------------------
+
+std::string ManifestNumberOf(long book1, long page) {
+  const long n = book1 * 100 + page;
+  std::string text = "00000000000" + std::to_string(n) + std::to_string(((n % 7) + 7) % 7);
+  return text.substr(text.size() - 10);
+}
+
+bool NextManifestNumber(std::string_view dataDir, const std::string* shipperId,
+                        std::string& manifest, std::string& error) {
+  station::TEngineUse engine;
+  const int cb = engine.Context();
+  const std::string path = platform::joinPath(dataDir, "SHIPPER");
+  int t = x::mOpen(cb, path, shipperId ? "SHIPPER_ID" : "main");
+  if (t == 0) {
+    error = "Cannot open the shipper table for a manifest number: " + x::code4errorText(cb);
+    return false;
+  }
+  bool found = false;
+  if (shipperId) {
+    const std::string id = trimmed(*shipperId);
+    // A character seek matches a prefix ("1" finds "10"): only the shipper's own record counts.
+    found = !id.empty() && x::d4seek(t, id) == 0 && trimmed(x::fetch(t, "SHIPPER_ID")) == id;
+  } else {
+    found = x::d4seek(t, "T") == 0 && x::tfetch(t, "MAIN");
+  }
+  if (!found) {
+    error = shipperId ? "No shipper record for shipper \"" + trimmed(*shipperId) +
+                            "\": no manifest number"
+                      : std::string("No main shipper record: no manifest number");
+    x::d4close(t);
+    return false;
+  }
+  const long recno = x::d4recNo(t);
+  bool ok = false;
+  if (x::d4lock(t, recno) == 0) {
+    x::d4go(t, recno);  // read again under the lock
+    long page = x::lfetch(t, "PAGE");
+    if (page < 0) page = 0;
+    const long book1 = x::lfetch(t, "BOOK1");
+    manifest = ManifestNumberOf(book1, page);
+    if (page + 1 > 99) {
+      const long book2 = x::lfetch(t, "BOOK2");
+      x::ireplace(t, "BOOK1", book2);
+      x::ireplace(t, "BOOK2", book1);
+      x::ireplace(t, "PAGE", 0);
+    } else {
+      x::ireplace(t, "PAGE", page + 1);
+    }
+    ok = x::d4flush(t) == 0;
+    x::d4unlock(t);
+  }
+  if (!ok) error = "Cannot advance the manifest book: " + x::code4errorText(cb);
+  x::d4close(t);
+  return ok;
+}
+
+// ---- Return dates ---------------------------------------------------------------------------
+
+bool CheckReturnDate(const TCloseConfig& config, int t) {
+  const int kind = station::ReturnKindFromRs(static_cast<int>(x::OptIFetch(t, "RS", 0)));
+  if (kind == 0) return false;
+  const DateTime today = platform::dateOf(config.today);
+  const DateTime release = platform::dateOf(x::dtfetch(t, "RELE_DATE"));
+  if (kind <= 3) {
+    if (today > release) {
+      config.Status(format1(
+          config.Text("For Shipment to Consignee \"%s\", the Return Services Upload date of %s "
+                      "will be changed to %s",
+                      "Le ramassage du colis %s à retourner, prévu le %s, aura lieu le %s"),
+          trimmed(x::fetch(t, "ST_NAME")), longDate(config, release), longDate(config, today)));
+      x::dtreplace(t, "RELE_DATE", today);
+      x::d4flush(t);
+    }
+    return today >= release;
+  }
+  const DateTime next = platform::dateOf(config.NextBusinessDay(
+      today, trimmed(x::fetch(t, "SH_PROV")), trimmed(x::fetch(t, "SH_COUNTRY"))));
+  if (release < next) {
+    config.Status(format1(
+        config.Text("For Shipment ID #%d, the Return Services Pickup date of %s will be changed "
+                    "to %s",
+                    "Le ramassage du colis %d à retourner, prévu le %s, aura lieu le %s"),
+        std::to_string(x::lfetch(t, "SHIPMENTID")), longDate(config, release),
+        longDate(config, next)));
+    x::dtreplace(t, "RELE_DATE", next);
+    x::d4flush(t);
+  }
+  return release <= next;
+}
+
+// ---- Repair ---------------------------------------------------------------------------------
+
+bool RepairDayTables(const TCloseConfig& config, std::string_view shipDayTable,
+                     std::string_view packDayTable) {
+  station::TEngineUse engine;
+  const int cb = engine.Context();
+  int s = x::mOpen(cb, shipDayTable, "");
+  int p = x::mOpen(cb, packDayTable, "shipmentid");
+  if (s == 0 || p == 0) {
+    config.Status("Cannot open the day tables for repair: " + x::code4errorText(cb));
+    if (s) x::d4close(s);
+    if (p) x::d4close(p);
+    return false;
+  }
+  for (int rc = x::d4top(s); rc == 0; rc = x::d4skip(s, 1)) {
+    if (x::d4deleted(s) || x::tfetch(s, "VOID")) continue;
+    if (trimmed(x::fetch(s, "TRACK_NO")).empty() && trimmed(x::fetch(s, "ERR_STAT")).empty()) {
+      x::treplace(s, "VOID", true);
+      x::replace(s, "ERR_CODE", "Voided, Blank tracking number");
+      x::d4flush(s);
+      continue;
+    }
+    const long id = x::lfetch(s, "SHIPMENTID");
+    const double key = static_cast<double>(id);
+    long count = 0;
+    bool valid = true;
+    for (int r = x::d4seekDouble(p, key); r == 0 && x::lfetch(p, "SHIPMENTID") == id;
+         r = x::d4seekNextDouble(p, key)) {
+      if (x::d4deleted(p)) continue;
+      if (trimmed(x::fetch(p, "TRACK_NO")).empty()) {
+        valid = false;
+        break;
+      }
+      ++count;
+    }
+    if (!valid || count == 0) {
+      x::treplace(s, "VOID", true);
+      x::replace(s, "ERR_CODE", "Blank or missing tracking number");
+      x::d4flush(s);
+    } else if (count != x::lfetch(s, "PKG_COUNT")) {
+      x::ireplace(s, "PKG_COUNT", count);
+      x::replace(s, "ERR_CODE", "Fixed the package count");
+      x::d4flush(s);
+    }
+  }
+  x::d4close(s);
+  x::d4close(p);
+  return true;
+}
+
+namespace {
+int MoveDueShipments(const TCloseConfig& config, int cb, const bool present[4],
+                     std::vector<std::string>& manifests, std::vector<std::string>& accounts,
+                     DateTime closeDate);
+}  // namespace
+
+// ---- The update step ------------------------------------------------------------------------
+
+int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests,
+                 std::vector<std::string>& accounts, DateTime closeDate) {
+  station::TEngineUse engine;
+  const int cb = engine.Context();
+  auto work = [&](const char* name) { return platform::joinPath(config.dataDir, name); };
+
+  // 1. The day tables, empty, with the structure of their sources.
+  bool present[4] = {};
+  for (size_t i = 0; i < std::size(kDayTables); ++i) {
+    const auto& d = kDayTables[i];
+    present[i] = std::filesystem::exists(platform::resolvePath(work(d.work) + ".dbf"));
+    if (!present[i]) {
+      config.Status(std::string("The working table ") + d.work + " is missing");
+      if (d.required) {
+        config.Status("No shipment can close without it; the tables stay as they are");
+        return 1;
+      }
+      continue;
+    }
+    if (!x::CopyStru(work(d.work), work(d.day))) {
+      config.Status(std::string("Cannot create the day table ") + d.day + ": " +
+                    x::code4errorText(0));
+      if (d.required) return 2;
+      present[i] = false;
+    }
+  }
+
+  if (int rc = MoveDueShipments(config, cb, present, manifests, accounts, closeDate); rc != 0) {
+    return rc;
+  }
+
+  // 8. Repair.
+  RepairDayTables(config, work("shipnday"), work("packnday"));
+  // Consolidation joins here when it is built; until then the run does not announce it.
+  return 0;
+}
+
+namespace {
+
+int MoveDueShipments(const TCloseConfig& config, int cb, const bool present[4],
+                     std::vector<std::string>& manifests, std::vector<std::string>& accounts,
+                     DateTime closeDate) {
+  auto work = [&](const char* name) { return platform::joinPath(config.dataDir, name); };
+  // 2. Open and lock.
+  Tables tabs;
+  tabs.ship = x::mOpen(cb, work("SHIPMENT"), "");
+  tabs.pack = x::mOpen(cb, work("PACKAGE"), "SHIPMENTID");
+  tabs.shipDay = x::mOpen(cb, work("SHIPNDAY"), "");
+  tabs.packDay = x::mOpen(cb, work("PACKNDAY"), "");
+  if (present[2]) {
+    tabs.danger = x::mOpen(cb, work("DANGER"), "SHIPMENTID");
+    tabs.dangerDay = x::mOpen(cb, work("DNGRNDAY"), "");
+  }
+  if (present[3]) {
+    tabs.invoice = x::mOpen(cb, work("INVOICE"), "SHIPMENTID");
+    tabs.invoiceDay = x::mOpen(cb, work("INVNDAY"), "");
+  }
+  if (!tabs.ship || !tabs.pack || !tabs.shipDay || !tabs.packDay) {
+    config.Status("Cannot open the shipment tables: " + x::code4errorText(cb));
+    return 3;
+  }
+  if (present[2] && (!tabs.danger || !tabs.dangerDay)) {
+    config.Status("Cannot open the dangerous-goods tables; their lines stay: " +
+                  x::code4errorText(cb));
+    if (tabs.danger) x::d4close(tabs.danger);
+    if (tabs.dangerDay) x::d4close(tabs.dangerDay);
+    tabs.danger = tabs.dangerDay = 0;
+  }
+  if (present[3] && (!tabs.invoice || !tabs.invoiceDay)) {
+    config.Status("Cannot open the invoice tables; their lines stay: " + x::code4errorText(cb));
+    if (tabs.invoice) x::d4close(tabs.invoice);
+    if (tabs.invoiceDay) x::d4close(tabs.invoiceDay);
+    tabs.invoice = tabs.invoiceDay = 0;
+  }
+  for (int t : {tabs.ship, tabs.pack, tabs.danger, tabs.invoice}) {
+    if (t && x::d4lockFile(t) != 0) {
+      config.Status(
+          "The working tables are in use by another program; the close waits for the "
+          "next run");
+      return 4;
+    }
+  }
+  config.Checkpoint("update:locked");
+
+  // 3. The manifest of a single-shipper run.
+  Updater up(config, cb, tabs, manifests, accounts, closeDate);
+  if (!config.multiShipper) up.SingleManifest();
+
+  // 4. to 6.
+  up.WalkShipments();
+  config.Checkpoint("update:walked");
+  up.VoidedConsolidations();
+  up.OrphanTrucks();
+
+  // 7. Pack, unlock, close.
+  for (int t : {tabs.ship, tabs.pack, tabs.danger, tabs.invoice}) {
+    if (t) x::d4pack(t);
+  }
+  config.Checkpoint("update:packed");
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace kv::endofday
