@@ -18,62 +18,6 @@ namespace {
 
 using namespace schema::tables;
 
-const std::string kManifest = "0001234566";
-const std::string kTrack = "7Q1234560100000017";
-
-Row BaseShipment(const std::string& id, const std::string& track) {
-  return {{"SHIPMENTID", id},        {"TRACK_NO", track},        {"SHIPPER_ID", "MAIN"},
-          {"SH_ACCTNO", "123456"},   {"SH_NAME", "NORTHWIND"},   {"SH_CONTACT", "ANNE ROY"},
-          {"SH_COUNTRY", "CA"},      {"SH_PHONE", "6135550100"}, {"ST_NAME", "BOREAL"},
-          {"ST_CONTACT", "LUC"},     {"ST_COUNTRY", "CA"},       {"PKG_TYPE", "0"},
-          {"PKG_COUNT", "1"},        {"TOT_WGT", "10"},          {"TOT_DIM", "6"},
-          {"SRV_LVL", "01"},         {"BILL_OPT", "PRE"},        {"MANI_NUM", kManifest},
-          {"CLOSEDATE", "20261215"}, {"SHIPDATE", "20261215"}};
-}
-Row BasePackage(const std::string& id, const std::string& number, const std::string& track) {
-  return {{"SHIPMENTID", id}, {"PKG_NO", number}, {"TRACK_NO", track}, {"WGT", "10"},
-          {"DIM_WGT", "6"},   {"LENGTH", "10"},   {"WIDTH", "10"},     {"HEIGHT", "10"}};
-}
-Row With(Row row, const Row& changes) {
-  for (const auto& [field, value] : changes) {
-    bool found = false;
-    for (auto& [f, v] : row) {
-      if (f == field) {
-        v = value;
-        found = true;
-      }
-    }
-    if (!found) row.emplace_back(field, value);
-  }
-  return row;
-}
-
-// A station with the reference tables and one unsent status row for the close date.
-void MakeStation(TestStation& st, bool withStatus = true) {
-  st.Table(st.dir, kShipper,
-           {{{"SHIPPER_ID", "MAIN"},
-             {"MAIN", "T"},
-             {"SH_ACCTNO", "123456"},
-             {"SH_NAME", "NORTHWIND"},
-             {"SH_CONTACT", "ANNE ROY"},
-             {"SH_COUNTRY", "CA"},
-             {"SH_PHONE", "6135550100"}}});
-  st.Table(st.ratingDir, kCountry,
-           {{{"CODE", "CA"}, {"IATA", "CA"}}, {{"CODE", "US"}, {"IATA", "US"}}});
-  st.Table(st.ratingDir, kServices,
-           {{{"SVC_TYPE", "D"}, {"OPTION", "1"}, {"TRACK_CODE", "01"}, {"PLD_CODE", "07"}}});
-  st.Table(st.ratingDir, kPorts, {});
-  st.Table(st.ratingDir, kCustomsConfederations, {});
-  if (withStatus) {
-    st.Table(st.dir, kPldStat,
-             {{{"FILEDATE", "20261215"},
-               {"MANINUM", kManifest},
-               {"SEQNO", "7"},
-               {"METRIC", "F"},
-               {"SENT", "F"}}});
-  }
-}
-
 struct Built {
   int result = 0;
   std::string message;

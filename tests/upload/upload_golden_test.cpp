@@ -34,7 +34,6 @@ const std::string kTrackB1 = "7Q1234561100000033";
 const std::string kTrackC1 = "7Q1234569900000041";
 const std::string kTrackC2 = "7Q1234569900000058";
 const std::string kTrackD1 = "7Q1234560100000066";
-const std::string kManifest = "0001234566";
 
 const Row kMainShipperBlock = {
     {"SH_ACCTNO", "123456"},   {"SH_NAME", "NORTHWIND PARTS"}, {"SH_CONTACT", "ANNE ROY"},

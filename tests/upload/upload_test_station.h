@@ -71,15 +71,19 @@ class TestStation {
   // KORVALIN.INI lines, written by Settings().
   void Ini(const std::string& section, const std::string& key, const std::string& value) {
     ini_[section][key] = value;
+    iniWritten_ = false;
   }
 
   std::unique_ptr<station::TSystemSettings> Settings() {
-    std::ofstream out(root / "KORVALIN.INI", std::ios::trunc);
-    for (const auto& [section, keys] : ini_) {
-      out << "[" << section << "]\r\n";
-      for (const auto& [key, value] : keys) out << key << "=" << value << "\r\n";
+    // Written when the lines changed, so that what a run wrote into the file stays.
+    if (!iniWritten_) {
+      std::ofstream out(root / "KORVALIN.INI", std::ios::trunc);
+      for (const auto& [section, keys] : ini_) {
+        out << "[" << section << "]\r\n";
+        for (const auto& [key, value] : keys) out << key << "=" << value << "\r\n";
+      }
+      iniWritten_ = true;
     }
-    out.close();
     station::TSettingsOptions options;
     options.hooks = station::TableSettingsHooks();
     return std::make_unique<station::TSystemSettings>(dir + "/KORVALIN.INI", true, options);
@@ -147,6 +151,65 @@ class TestStation {
  private:
   schema::Layout layout_;
   std::map<std::string, std::map<std::string, std::string>> ini_;
+  bool iniWritten_ = false;
 };
+
+// A one-day station for the rule and run tests: the base shipment and package, changed field
+// by field by each case.
+inline const std::string kManifest = "0001234566";
+inline const std::string kTrack = "7Q1234560100000017";
+
+inline Row BaseShipment(const std::string& id, const std::string& track) {
+  return {{"SHIPMENTID", id},        {"TRACK_NO", track},        {"SHIPPER_ID", "MAIN"},
+          {"SH_ACCTNO", "123456"},   {"SH_NAME", "NORTHWIND"},   {"SH_CONTACT", "ANNE ROY"},
+          {"SH_COUNTRY", "CA"},      {"SH_PHONE", "6135550100"}, {"ST_NAME", "BOREAL"},
+          {"ST_CONTACT", "LUC"},     {"ST_COUNTRY", "CA"},       {"PKG_TYPE", "0"},
+          {"PKG_COUNT", "1"},        {"TOT_WGT", "10"},          {"TOT_DIM", "6"},
+          {"SRV_LVL", "01"},         {"BILL_OPT", "PRE"},        {"MANI_NUM", kManifest},
+          {"CLOSEDATE", "20261215"}, {"SHIPDATE", "20261215"}};
+}
+inline Row BasePackage(const std::string& id, const std::string& number, const std::string& track) {
+  return {{"SHIPMENTID", id}, {"PKG_NO", number}, {"TRACK_NO", track}, {"WGT", "10"},
+          {"DIM_WGT", "6"},   {"LENGTH", "10"},   {"WIDTH", "10"},     {"HEIGHT", "10"}};
+}
+inline Row With(Row row, const Row& changes) {
+  for (const auto& [field, value] : changes) {
+    bool found = false;
+    for (auto& [f, v] : row) {
+      if (f == field) {
+        v = value;
+        found = true;
+      }
+    }
+    if (!found) row.emplace_back(field, value);
+  }
+  return row;
+}
+
+// A station with the reference tables and one unsent status row for the close date.
+inline void MakeStation(TestStation& st, bool withStatus = true) {
+  st.Table(st.dir, schema::tables::kShipper,
+           {{{"SHIPPER_ID", "MAIN"},
+             {"MAIN", "T"},
+             {"SH_ACCTNO", "123456"},
+             {"SH_NAME", "NORTHWIND"},
+             {"SH_CONTACT", "ANNE ROY"},
+             {"SH_COUNTRY", "CA"},
+             {"SH_PHONE", "6135550100"}}});
+  st.Table(st.ratingDir, schema::tables::kCountry,
+           {{{"CODE", "CA"}, {"IATA", "CA"}}, {{"CODE", "US"}, {"IATA", "US"}}});
+  st.Table(st.ratingDir, schema::tables::kServices,
+           {{{"SVC_TYPE", "D"}, {"OPTION", "1"}, {"TRACK_CODE", "01"}, {"PLD_CODE", "07"}}});
+  st.Table(st.ratingDir, schema::tables::kPorts, {});
+  st.Table(st.ratingDir, schema::tables::kCustomsConfederations, {});
+  if (withStatus) {
+    st.Table(st.dir, schema::tables::kPldStat,
+             {{{"FILEDATE", "20261215"},
+               {"MANINUM", kManifest},
+               {"SEQNO", "7"},
+               {"METRIC", "F"},
+               {"SENT", "F"}}});
+  }
+}
 
 }  // namespace kv::upload::test

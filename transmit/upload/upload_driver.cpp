@@ -172,9 +172,15 @@ int TUpload::BuildAndSendDay(const std::string& manifest, const std::string& seq
     }
     xbase::d4go(s, d.firstSelected);
     d.closeDate = d.S.Raw("CLOSEDATE");
+    // The manifest record settles the account; at a cross-border station that account's
+    // mailbox is chosen before the header names it, so that header and send agree.
+    WriteManifest(d);
+    std::string manifestRecord;
+    manifestRecord.swap(d.out);
+    if (o.Borderway && !buildOnly) ChooseCredentials(d.account);
     d.mailbox = MailboxId();
     WriteFileHeader(d);
-    WriteManifest(d);
+    d.out += manifestRecord;
     previous = kNoTrack;
     for (int rc = 0; rc == 0; rc = xbase::d4skip(s, 1)) {
       if (!d.Selected(previous)) continue;
@@ -245,7 +251,8 @@ int TUpload::SendFile(const std::string& account, const std::string& path, std::
     return kUploadNotConnected;
   }
   int result =
-      env_.link->http3->UploadFile(path, 1, mailbox, closeDate, PadLeft(sequence, 15, '0'), 0);
+      env_.link->http3->UploadFile(platform::resolvePath(path).string(), 1, mailbox, closeDate,
+                                   PadLeft(sequence, 15, '0'), 0);  // by its real path
   if (result != 0) {
     // The link's code and text of the failure; a failure without a known code keeps the
     // call's own result, so that it is never taken for a success.
