@@ -1,0 +1,206 @@
+// The run as the Dayclose window calls it: the close date, the new-shipment test, the order of
+// the status lines, the upload status rows, Wirepost's start and the summary.
+#include "endofday/end_of_day.h"
+
+#include <gtest/gtest.h>
+
+#include "end_of_day_test_station.h"
+#include "endofday/upload_status.h"
+#include "platform/profile.h"
+
+namespace kv::endofday::test {
+namespace {
+
+struct Call {
+  std::string program, arguments;
+  bool wait;
+};
+
+struct CloseRun {
+  Station st;
+  TStatusLines lines;
+  TEndOfDayOptions options;
+  TEndOfDayResult result;
+  std::vector<Call> calls;
+  DateTime clock = platform::encodeDate(2026, 12, 15) + platform::encodeTime(17, 0, 0);
+  CloseRun() {
+    options.runProgram = [this](const std::string& p, const std::string& a, bool w) {
+      calls.push_back({p, a, w});
+      return true;
+    };
+    options.clock = [this] { return clock; };
+    options.nextBusinessDay = [](DateTime d, const std::string&, const std::string&) {
+      return d + 1;
+    };
+  }
+  int Go(const std::map<std::string, std::string>& keys = {}) {
+    return RunEndOfDay(st.Settings(keys), lines, options, &result);
+  }
+};
+
+TEST(EndOfDay, CloseDateWithTheEarlyMorningRule) {
+  const DateTime day = platform::encodeDate(2026, 12, 15);
+  struct Case {
+    int h, n;
+    bool rule;
+    DateTime expected;
+  };
+  const Case cases[] = {{2, 30, true, day - 1}, {2, 59, true, day - 1}, {3, 0, true, day - 1},
+                        {3, 1, true, day},      {2, 30, false, day},    {23, 0, true, day}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CloseDateFor(day + platform::encodeTime(c.h, c.n, 0), c.rule, 300), c.expected)
+        << c.h << ":" << c.n << " rule " << c.rule;
+  }
+}
+
+TEST(EndOfDay, NothingNewSkipsTheClose) {
+  CloseRun r;
+  Ship error;
+  error.id = 1;
+  error.errStat = "E";
+  Ship ars;
+  ars.id = 2;
+  ars.ars = true;
+  Ship member;
+  member.id = 3;
+  member.gcc = 2;
+  Ship truck;
+  truck.id = 4;
+  truck.carrier = 2;
+  for (const Ship& s : {error, ars, member, truck}) r.st.AddShipment(s);
+  ASSERT_EQ(r.Go(), 0);
+  EXPECT_EQ(r.lines.lines,
+            (std::vector<std::string>{"Check if any new shipments", "No new shipments to process",
+                                      "EOD complete"}));
+  EXPECT_FALSE(r.st.Exists("BACKUP"));
+  EXPECT_FALSE(r.st.Exists("ARCHIVE"));
+  EXPECT_TRUE(r.calls.empty());
+  EXPECT_EQ(r.st.Ids("SHIPMENT").size(), 4u);
+  // The summary is written all the same.
+  platform::ProfileFile ini(r.st.Path("Dayclose.ini"));
+  EXPECT_EQ(ini.readInteger("Settings", "EODCount", -1), 0);
+}
+
+TEST(EndOfDay, SingleShipperRun) {
+  CloseRun r;
+  r.st.SetSequence(99999);
+  for (long id : {1, 2}) {
+    Ship s;
+    s.id = id;
+    r.st.AddShipment(s);
+  }
+  r.options.next = platform::encodeTime(16, 30, 0);
+  ASSERT_EQ(r.Go({{"Language", "FR"}}), 0);
+  EXPECT_EQ(r.lines.lines,
+            (std::vector<std::string>{"Check if any new shipments", "Backing Up Shipment Data",
+                                      "Updating Tables", "Archivage des envois en cours...",
+                                      "Next EOD will be at 16:30"}));
+  EXPECT_EQ(r.st.Ids("ARCHIVE/202612/S261215"), (std::multiset<long>{1, 2}));
+  EXPECT_TRUE(r.st.Exists("BACKUP/shipment.dbf"));
+  EXPECT_EQ(r.st.Ids("BACKUP/shipment"), (std::multiset<long>{1, 2}));
+  EXPECT_FALSE(r.st.Exists("BACKUP/EODRUN.TXT"));
+
+  auto rows = r.st.Rows("pldstat");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["FILEDATE"], "20261215");
+  EXPECT_EQ(rows[0]["FILETIME"], "17:00:00");
+  EXPECT_EQ(rows[0]["MANINUM"], "0012345071");
+  EXPECT_EQ(rows[0]["SEQNO"], "1");  // 99999 is followed by 1
+  EXPECT_EQ(rows[0]["METRIC"], "F");
+  EXPECT_EQ(rows[0]["SENT"], "F");
+  EXPECT_EQ(rows[0]["SH_ACCTNO"], "123456");
+
+  ASSERT_EQ(r.calls.size(), 1u);
+  EXPECT_EQ(r.calls[0].program, platform::joinPath(r.st.Settings().ProgramDir(), "Wirepost.exe"));
+  EXPECT_EQ(r.calls[0].arguments, "/U");
+  EXPECT_TRUE(r.calls[0].wait);
+
+  platform::ProfileFile ini(r.st.Path("Dayclose.ini"));
+  EXPECT_TRUE(ini.readBool("Settings", "UploadError", false));
+  EXPECT_EQ(ini.readInteger("Settings", "EODCount", -1), 1);
+  EXPECT_EQ(ini.readString("Settings", "UploadDate", ""), "2026-12-15");
+}
+
+TEST(EndOfDay, EarlyMorningRunClosesYesterday) {
+  CloseRun r;
+  r.clock = platform::encodeDate(2026, 12, 16) + platform::encodeTime(2, 30, 0);
+  r.st.AddShipment(Ship{});
+  ASSERT_EQ(r.Go({{"Validate Reseller Reference", "1"}}), 0);
+  EXPECT_EQ(r.result.closeDate, platform::encodeDate(2026, 12, 15));
+  auto archived = r.st.Rows("ARCHIVE/202612/S261215");
+  ASSERT_EQ(archived.size(), 1u);
+  EXPECT_EQ(archived[0]["CLOSEDATE"], "20261215");
+  EXPECT_EQ(archived[0]["CLOSETIME"], "0000");
+  EXPECT_EQ(r.st.Rows("pldstat").at(0)["FILEDATE"], "20261215");
+}
+
+TEST(EndOfDay, OneRowEvenWhenNothingClosed) {
+  CloseRun r;
+  Ship waiting;
+  waiting.rs = 4;
+  waiting.releDate = platform::today() + 30;  // a label return not due yet
+  r.st.AddShipment(waiting);
+  ASSERT_EQ(r.Go(), 0);
+  EXPECT_EQ(r.st.Rows("pldstat").size(), 1u);
+  EXPECT_EQ(r.st.Ids("SHIPMENT"), (std::multiset<long>{1}));
+}
+
+TEST(EndOfDay, MultiShipperRowsInManifestOrder) {
+  CloseRun r;
+  r.st.SetSequence(41);
+  r.st.AddShipper("B", false, "BBBBBB", 200, 201, 0);
+  r.st.AddShipper("C", false, "CCCCCCCCCCCC", 300, 301, 0);
+  const char* shippers[] = {"B", "MAIN", "C", "B"};
+  long id = 0;
+  for (const char* who : shippers) {
+    Ship s;
+    s.id = ++id;
+    s.shipperId = who;
+    s.account = std::string(who) == "B"   ? "BBBBBB"
+                : std::string(who) == "C" ? "CCCCCCCCCC"
+                                          : "123456";
+    r.st.AddShipment(s);
+  }
+  ASSERT_EQ(r.Go({{"MultiShipper", "1"}}), 0);
+  auto rows = r.st.Rows("pldstat");
+  ASSERT_EQ(rows.size(), 3u);
+  const char* manifests[] = {"0000200001", "0012345071", "0000300005"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i]["SEQNO"], std::to_string(42 + i));
+    EXPECT_EQ(rows[i]["MANINUM"], manifests[i]);
+  }
+  EXPECT_EQ(rows[0]["SH_ACCTNO"], "BBBBBB");
+  EXPECT_EQ(rows[2]["SH_ACCTNO"], "CCCCCCCCCC");
+}
+
+TEST(EndOfDay, MissingShipmentTableIsReported) {
+  CloseRun r;
+  std::filesystem::remove(r.st.Path("SHIPMENT.dbf"));
+  ASSERT_EQ(r.Go(), 0);
+  ASSERT_EQ(r.lines.lines.size(), 4u);
+  EXPECT_NE(r.lines.lines[1].find("Cannot open the shipment table"), std::string::npos);
+  EXPECT_EQ(r.lines.lines[2], "No new shipments to process");
+}
+
+TEST(UploadStatus, SequenceWrapsAndSummaryCounts) {
+  Station st;
+  st.SetSequence(99998);
+  EXPECT_EQ(NextUploadSequence(st.Dir()), 99999);
+  EXPECT_EQ(NextUploadSequence(st.Dir()), 1);
+  std::string error;
+  EXPECT_EQ(NextUploadSequence(st.Path("nowhere"), &error), 0);
+  EXPECT_FALSE(error.empty());
+
+  const DateTime today = platform::encodeDate(2026, 12, 15);
+  ASSERT_TRUE(AddUploadStatus(st.Dir(), "0000000001", true, "ABCDEFGHIJKL", today, today));
+  ASSERT_TRUE(AddUploadStatus(st.Dir(), "0000000002", false, "X", today, today - 1));
+  auto rows = st.Rows("pldstat");
+  EXPECT_EQ(rows[0]["SH_ACCTNO"], "ABCDEFGHIJ");
+  EXPECT_EQ(rows[0]["METRIC"], "T");
+  auto summary = ReadUploadSummary(st.Dir(), today);
+  EXPECT_EQ(summary.eodCount, 1);
+  EXPECT_TRUE(summary.uploadError);
+}
+
+}  // namespace
+}  // namespace kv::endofday::test
