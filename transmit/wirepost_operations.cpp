@@ -1,12 +1,24 @@
 // The requests this build of Wirepost has. Each action's request is added here as it arrives
 // (upload, data-centre requests, tracking, pickups); an operation left empty makes its switch
 // and menu item report that the action is not available.
+#include "transmit/upload/upload_driver.h"
 #include "transmit/wirepost_app.h"
 
 namespace kv::transmit {
 
 void InstallOperations(TWirepostOperations& operations) {
-  (void)operations;
+  // The upload of the closed days (switch /U and "&Upload"): one TUpload, run once.
+  operations.upload = [](TWirepostApp& app) {
+    upload::TUploadEnvironment env;
+    env.settings = app.Settings();
+    env.link = &app.Link();
+    env.status = [&app](const std::string& line) { app.View().AddStatus(line); };
+    if (app.Operations().commission) {
+      env.commission = [&app] { return app.Operations().commission(app); };
+    }
+    upload::TUpload driver(env);
+    driver.Run(false);
+  };
 }
 
 }  // namespace kv::transmit
