@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <exception>
 
+#include "endofday/end_of_day.h"
 #include "endofday/holidays.h"
+#include "endofday/status_sink.h"
 #include "platform/paths.h"
 #include "station/shipper_info.h"
 #include "station/table_context.h"
@@ -12,10 +14,42 @@
 
 namespace kv::endofday {
 
+namespace {
+
+// The close's status lines go to the application's status window.
+struct TAppStatus final : TStatusSink {
+  explicit TAppStatus(TDaycloseApp& a) : app(a) {}
+  void AddStatus(const std::string& line) override { app.AddStatus(line); }
+  void ClearStatus() override { app.ClearStatus(); }
+  TDaycloseApp& app;
+};
+
+}  // namespace
+
+TEndOfDayRun StationEndOfDayRun() {
+  return [](TDaycloseApp& app, DateTime next) {
+    if (!app.Settings()) {
+      app.AddStatus("The end-of-day close cannot run: the station settings were not read");
+      return 1;
+    }
+    TAppStatus sink(app);
+    TEndOfDayOptions options;
+    options.kind = next != 0 ? TRunKind::Scheduled : TRunKind::Manual;
+    options.next = next;
+    options.engine = app.Engine();
+    options.daycloseIni = app.OwnSettingsFile();
+    options.clock = [&app] { return app.Now(); };
+    app.SetRunDataDir(app.Settings()->DataDir());
+    const int result = RunEndOfDay(*app.Settings(), sink, options);
+    app.SetRunDataDir({});
+    return result;
+  };
+}
+
 TEndOfDayRun NotBuiltEndOfDayRun() {
-  return [](TStatusSink& sink, DateTime) {
-    sink.ClearStatus();
-    sink.AddStatus("The end-of-day close is not part of this build: nothing was closed");
+  return [](TDaycloseApp& app, DateTime) {
+    app.ClearStatus();
+    app.AddStatus("The end-of-day close is not part of this build: nothing was closed");
     return 1;
   };
 }

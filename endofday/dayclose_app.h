@@ -3,9 +3,10 @@
 // stamp, the status bar's upload state and the menu commands. The main window implements
 // IDaycloseView and owns one TDaycloseApp; everything here runs headless against any view.
 //
-// The end-of-day close itself is a TEndOfDayRun: it receives the status sink (status lines, the
-// own settings file for the upload summary, the data directory of the running close) and the
-// next scheduled time, 0 when started by hand or by "/A". It returns 0 when it ran through.
+// The end-of-day close itself is a TEndOfDayRun: it receives the application (status lines, the
+// settings object, the engine context, the own settings file for the upload summary) and the
+// next scheduled time, 0 when started by hand or by "/A". It returns 0 when it ran through. The
+// program runs StationEndOfDayRun; NotBuiltEndOfDayRun stands in where no close may run.
 #pragma once
 
 #include <functional>
@@ -35,23 +36,13 @@ class IDaycloseView {
   virtual void EnableMainTimer(bool enabled) = 0;
 };
 
-// What the close sees of the program.
-class TStatusSink {
- public:
-  virtual ~TStatusSink() = default;
-  // A status line: "yyyy-mm-dd hh:nn:ss - " and the text.
-  virtual void AddStatus(std::string_view text) = 0;
-  virtual void ClearStatus() = 0;
-  // Refreshes the status bar from the own settings file.
-  virtual void ShowUploadStatus() = 0;
-  // The own settings file (Dayclose.ini), where the close leaves its upload summary
-  // (WriteUploadSummary in schedule.h).
-  virtual const std::string& OwnSettingsFile() const = 0;
-  // The data directory of the running close, kept for its duration.
-  virtual void SetRunDataDir(std::string dir) = 0;
-};
+class TDaycloseApp;
 
-using TEndOfDayRun = std::function<int(TStatusSink& sink, DateTime next)>;
+using TEndOfDayRun = std::function<int(TDaycloseApp& app, DateTime next)>;
+
+// The station's close (RunEndOfDay of end_of_day.h) with this program's settings object, engine
+// context, own settings file and status lines; a scheduled close when Next is not zero.
+TEndOfDayRun StationEndOfDayRun();
 
 // The close this build has when the real one is not linked in: it says so in the status window
 // and returns 1 without touching any table.
@@ -73,12 +64,12 @@ struct TDaycloseStartup {
 // executable's directory.
 std::string ProgramDirectory();
 
-class TDaycloseApp final : public TStatusSink {
+class TDaycloseApp final {
  public:
   enum class StartupAction { Schedule, Exit };
 
   TDaycloseApp(IDaycloseView& view, TEndOfDayRun run);
-  ~TDaycloseApp() override;  // Shutdown
+  ~TDaycloseApp();  // Shutdown
   TDaycloseApp(const TDaycloseApp&) = delete;
   TDaycloseApp& operator=(const TDaycloseApp&) = delete;
 
@@ -121,12 +112,20 @@ class TDaycloseApp final : public TStatusSink {
   // The station's language code ("US" without settings).
   std::string Language();
 
-  // ---- TStatusSink ----
-  void AddStatus(std::string_view text) override;
-  void ClearStatus() override;
-  void ShowUploadStatus() override;
-  const std::string& OwnSettingsFile() const override { return ownSettingsFile_; }
-  void SetRunDataDir(std::string dir) override { runDataDir_ = std::move(dir); }
+  // The engine context (0 before Start and after Shutdown).
+  int Engine() const { return engine_; }
+
+  // ---- What the close uses ----
+  // A status line: "yyyy-mm-dd hh:nn:ss - " and the text; then the window's pending messages
+  // run.
+  void AddStatus(std::string_view text);
+  void ClearStatus();
+  // ShowUploadStatus: the status bar from the own settings file's upload summary.
+  void ShowUploadStatus();
+  // The own settings file (Dayclose.ini), where the close leaves its upload summary.
+  const std::string& OwnSettingsFile() const { return ownSettingsFile_; }
+  // The data directory of the running close, kept for its duration.
+  void SetRunDataDir(std::string dir) { runDataDir_ = std::move(dir); }
 
  private:
   bool isBusinessDay(DateTime day);
