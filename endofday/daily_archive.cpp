@@ -89,14 +89,17 @@ bool ArchiveDay(const TCloseConfig& config, std::string_view archiveDir, DateTim
       if (a.prefix == 'S' || a.prefix == 'P') ok = false;
       continue;
     }
+    bool appended = false;
     if (exists(a.archive)) {
-      if (x::cbAppendFrom(a.source, withoutExt(a.archive))) continue;
-      const std::string why = x::code4errorText(0);
-      const std::string aside = setAside(a.archive);
-      config.Status("The archive table " + a.archive + " cannot be added to (" + why +
-                    "); it is kept as " + aside + " and a new one is started");
+      appended = x::cbAppendFrom(a.source, withoutExt(a.archive));
+      if (!appended) {
+        const std::string why = x::code4errorText(0);
+        const std::string aside = setAside(a.archive);
+        config.Status("The archive table " + a.archive + " cannot be added to (" + why +
+                      "); it is kept as " + aside + " and a new one is started");
+      }
     }
-    if (!copyNew(a)) {
+    if (!appended && !copyNew(a)) {
       config.Status("Cannot archive " + a.source + ": " + x::code4errorText(0));
       ok = false;
     }
