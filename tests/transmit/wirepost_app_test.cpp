@@ -101,6 +101,10 @@ struct UnavailableCase {
   bool menusAfter;
 };
 
+void PrintTo(const UnavailableCase& c, std::ostream* os) {
+  *os << c.argument << " " << c.language;
+}
+
 class WirepostUnavailable : public WirepostApp,
                             public ::testing::WithParamInterface<UnavailableCase> {};
 
@@ -328,6 +332,10 @@ struct ConnectFailure {
   int code;
 };
 
+void PrintTo(const ConnectFailure& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class WirepostConnectFailure : public WirepostApp,
                                public ::testing::WithParamInterface<ConnectFailure> {};
 
@@ -389,6 +397,10 @@ struct AccountCase {
   int code;  // ISP mode: 3001 when an account was presented (unknown to the data centre), 7013
              // when none was
 };
+
+void PrintTo(const AccountCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WirepostConnectAccount : public WirepostApp,
                                public ::testing::WithParamInterface<AccountCase> {};
