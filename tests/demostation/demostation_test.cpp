@@ -64,6 +64,13 @@ std::vector<Record> readAll(const std::string& path) {
   return out;
 }
 
+std::string fileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 double num(const Record& r, const char* field) {
   return std::atof(r.at(field).c_str());
 }
@@ -410,25 +417,14 @@ TEST_F(DemoStation, LanguageHoldsTheTrackingTextsInEnglishAndFrench) {
 
 // ---- Stations of their own ------------------------------------------------------------------
 
-std::string fileBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-TEST(DemoStationGeneration, TheSameSeedGivesTheSameStation) {
+TEST_F(DemoStation, TheSameSeedGivesTheSameStationAnotherSeedAnother) {
   TempDir dir;
-  auto generate = [&](const std::string& name, uint64_t seed) {
-    GeneratorOptions o = optionsFor(dir.path() + "/" + name);
-    o.seed = seed;
-    o.shipments = 60;
-    GenerationReport report;
-    std::string error;
-    EXPECT_TRUE(generateStation(o, report, error)) << error;
-    return dir.path() + "/" + name;
-  };
-  const std::string a = generate("a", 5), b = generate("b", 5), c = generate("c", 6);
+  GeneratorOptions o = optionsFor(dir.path() + "/again");
+  GenerationReport report;
+  std::string error;
+  ASSERT_TRUE(generateStation(o, report, error)) << error;
+  const std::string& a = station_;
+  const std::string& b = o.dir;
   long compared = 0;
   for (const auto& entry : fs::recursive_directory_iterator(a)) {
     const std::string ext = entry.path().extension().string();
@@ -439,21 +435,25 @@ TEST(DemoStationGeneration, TheSameSeedGivesTheSameStation) {
       x.replace(1, 3, "   ");  // the date of the last change
       y.replace(1, 3, "   ");
     }
-    std::string xs = x, ys = y;
-    // The settings hold the station's own directory.
-    for (std::string* s : {&xs, &ys}) {
-      for (const std::string& d : {a, b}) {
-        for (size_t at = s->find(d); at != std::string::npos; at = s->find(d)) {
-          s->replace(at, d.size(), "<station>");
-        }
+    // The settings name the station's own directory.
+    for (auto [text, d] : {std::pair{&x, a}, std::pair{&y, b}}) {
+      for (size_t at = text->find(d); at != std::string::npos; at = text->find(d)) {
+        text->replace(at, d.size(), "<station>");
       }
     }
-    EXPECT_EQ(xs, ys) << rel;
+    EXPECT_EQ(x, y) << rel;
     ++compared;
   }
   EXPECT_GT(compared, 50);
-  EXPECT_NE(fileBytes(fs::path(a) / "SHIPMENT.dbf").substr(4),
-            fileBytes(fs::path(c) / "SHIPMENT.dbf").substr(4));
+
+  TempDir other;
+  o.dir = other.path() + "/other";
+  o.seed = 12;
+  ASSERT_TRUE(generateStation(o, report, error)) << error;
+  const auto first = readAll(data("SHIPMENT")).front();
+  const auto second = readAll(o.dir + "/SHIPMENT").front();
+  EXPECT_NE(first.at("ST_NAME") + first.at("TRACK_NO"),
+            second.at("ST_NAME") + second.at("TRACK_NO"));
 }
 
 TEST(DemoStationGeneration, MetricFrenchSingleShipperStation) {
@@ -485,28 +485,32 @@ TEST(DemoStationGeneration, RefusesWhatItCannotDo) {
   GenerationReport report;
   std::string error;
   GeneratorOptions o = optionsFor(dir.path());
-  o.shipments = 5;
+  o.shipments = 0;
   { std::ofstream(dir.path() + "/notes.txt") << "mine"; }
   EXPECT_FALSE(generateStation(o, report, error));
   EXPECT_NE(error.find("already holds files"), std::string::npos);
-  o.replace = true;
-  EXPECT_TRUE(generateStation(o, report, error)) << error;
-  EXPECT_TRUE(fs::exists(dir.path() + "/notes.txt"));  // nothing else is removed
+  EXPECT_FALSE(fs::exists(dir.path() + "/SHIPMENT.dbf"));
+
+  o.shares.us = 60;
+  o.shares.international = 50;
+  EXPECT_FALSE(generateStation(o, report, error));
+  EXPECT_NE(error.find("more than 100"), std::string::npos);
+  o.shares = Shares{};
+  o.dir.clear();
+  EXPECT_FALSE(generateStation(o, report, error));
 
   Shares shares;
   EXPECT_FALSE(setShare(shares, "no-such-share", 5, error));
   EXPECT_FALSE(setShare(shares, "cod", 101, error));
   EXPECT_TRUE(setShare(shares, "cod", 50, error));
   EXPECT_EQ(shares.cod, 50);
-  o.shares.us = 60;
-  o.shares.international = 50;
-  EXPECT_FALSE(generateStation(o, report, error));
-  o = optionsFor(dir.path() + "/empty");
-  o.shipments = 0;
+
+  // Asked to, it writes into the occupied directory and removes nothing of its own.
+  o.dir = dir.path();
+  o.replace = true;
   ASSERT_TRUE(generateStation(o, report, error)) << error;
-  EXPECT_TRUE(readAll(o.dir + "/SHIPMENT").empty());
-  o.dir.clear();
-  EXPECT_FALSE(generateStation(o, report, error));
+  EXPECT_TRUE(fs::exists(dir.path() + "/notes.txt"));
+  EXPECT_TRUE(readAll(dir.path() + "/SHIPMENT").empty());
 }
 
 }  // namespace

@@ -80,9 +80,9 @@ std::string versionOf(platform::DateTime day, const char* suffix) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> shareNames() {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const ShareName& s : kShareNames) out.emplace_back(s.name, s.meaning);
+std::vector<ShareInfo> shareNames(const Shares& shares) {
+  std::vector<ShareInfo> out;
+  for (const ShareName& s : kShareNames) out.push_back({s.name, s.meaning, shares.*(s.member)});
   return out;
 }
 

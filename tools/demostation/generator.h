@@ -54,8 +54,13 @@ struct Shares {
   double residential = 15;
 };
 
-// The names accepted by setShare, with their meaning.
-std::vector<std::pair<std::string, std::string>> shareNames();
+// The names accepted by setShare, with their meaning and their value in `shares`.
+struct ShareInfo {
+  std::string name;
+  std::string meaning;
+  double percent;
+};
+std::vector<ShareInfo> shareNames(const Shares& shares = {});
 bool setShare(Shares& shares, std::string_view name, double percent, std::string& error);
 
 struct GeneratorOptions {

@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   if (listShares) {
-    for (const auto& [name, meaning] : shareNames()) std::cout << name << "  " << meaning << "\n";
+    for (const ShareInfo& s : shareNames()) {
+      std::printf("  %-22s %5.1f  %s\n", s.name.c_str(), s.percent, s.meaning.c_str());
+    }
     return 0;
   }
   if (options.dir.empty()) {
