@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "platform/datetime.h"
 #include "platform/profile.h"
 #include "tests/platform/temp_dir.h"
+#include "xbase/engine.h"
+#include "xbase/table.h"
+#include "xbase/tabutil.h"
 
 namespace kv::endofday {
 namespace {
@@ -44,15 +48,17 @@ struct RecordingView : IDaycloseView {
 class DaycloseAppTest : public ::testing::Test {
  protected:
   // A started application over a temp program directory, clock and business day from the test.
-  void Start(TEndOfDayRun run) {
+  void Start(TEndOfDayRun run, bool realBusinessDays = false) {
     app_ = std::make_unique<TDaycloseApp>(view_, std::move(run));
     TDaycloseStartup startup;
     startup.programDir = dir_.path().string();
     startup.ownSettingsFile = (dir_.path() / "Dayclose.ini").string();
     startup.clock = [this] { return now_; };
-    startup.isBusinessDay = [this](DateTime day) {
-      return platform::dayOfWeek(day) != 7 && platform::dayOfWeek(day) != 1 && day != holiday_;
-    };
+    if (!realBusinessDays) {
+      startup.isBusinessDay = [this](DateTime day) {
+        return platform::dayOfWeek(day) != 7 && platform::dayOfWeek(day) != 1 && day != holiday_;
+      };
+    }
     std::string error;
     ASSERT_TRUE(app_->Start(startup, error)) << error;
   }
@@ -120,6 +126,40 @@ TEST_F(DaycloseAppTest, NoScheduledCloseOnWeekendsAndHolidays) {
   EXPECT_TRUE(app_->ManualEndOfDay());
   ASSERT_EQ(closes_.size(), 2u);
   EXPECT_EQ(closes_[1], 0);
+}
+
+TEST_F(DaycloseAppTest, BusinessDaysFollowTheMainShippersProvinceHolidays) {
+  // KORVALIN.INI's shipper province, HOLIDAY in the default rating directory (ZNRT).
+  platform::ProfileFile(dir_.path() / "KORVALIN.INI")
+      .writeString("Shipper Information", "Province", "QC");
+  std::filesystem::create_directories(dir_.path() / "ZNRT");
+  const std::string holidays = (dir_.path() / "ZNRT" / "HOLIDAY").string();
+  xbase::Table::create(holidays, {{"PROV", 'C', 2, 0, 0}, {"DAT_E", 'D', 8, 0, 0}});
+  {
+    const int cb = xbase::OpenData();
+    const int t = xbase::mOpen(cb, holidays, "");
+    ASSERT_NE(t, 0);
+    const std::pair<const char*, double> rows[] = {
+        {"QC", kFriday}, {"ON", kFriday + 3}, {"*U", kFriday + 4}, {"*C", kFriday + 5}};
+    for (const auto& [prov, date] : rows) {
+      ASSERT_EQ(xbase::d4appendBlank(t), 0);
+      xbase::replace(t, "PROV", prov);
+      xbase::dtreplace(t, "DAT_E", date);
+    }
+    xbase::d4close(t);
+    xbase::CloseData(cb);
+  }
+  Start(Recording(), true);
+  // Friday (QC), Saturday, Sunday, Monday (ON only), Tuesday ("*U"), Wednesday ("*C").
+  const bool expected[] = {false, false, false, true, true, false};
+  for (int day = 0; day < 6; ++day) {
+    closes_.clear();
+    now_ = kFriday + day + encodeTime(13, 0, 0);
+    app_->MainTick();
+    now_ = kFriday + day + encodeTime(13, 1, 0);
+    app_->MainTick();
+    EXPECT_EQ(closes_.size(), expected[day] ? 1u : 0u) << "day " << day;
+  }
 }
 
 TEST_F(DaycloseAppTest, StoredIntervalBelowOneStillEndsTheTick) {
