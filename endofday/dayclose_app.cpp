@@ -162,13 +162,13 @@ void TDaycloseApp::ShowUploadStatus() {
 
 bool TDaycloseApp::isBusinessDay(DateTime day) {
   if (isBusinessDay_) return isBusinessDay_(day);
+  // Without the station's settings neither the province nor the rating directory is known,
+  // and the close could not run either.
+  if (!Settings()) return false;
   std::string province;
-  std::string ratingDir;
-  if (Settings()) {
-    ratingDir = Settings()->RatingDir();
-    if (const station::TShipperInfo* shipper = Settings()->MainShipper()) {
-      province = shipper->AddressText(station::TShipperInfo::kProvince);
-    }
+  const std::string ratingDir = Settings()->RatingDir();
+  if (const station::TShipperInfo* shipper = Settings()->MainShipper()) {
+    province = shipper->AddressText(station::TShipperInfo::kProvince);
   }
   return NextBusinessDay(ratingDir, province, "CA", day - 1) == day;
 }

@@ -56,7 +56,8 @@ struct TDaycloseStartup {
   // The clock; empty: platform::now.
   std::function<DateTime()> clock;
   // The business-day test of CheckSchedule for a whole day; empty: NextBusinessDay of the day
-  // before, for the main shipper's province and "CA", is that day (holidays.h).
+  // before, for the main shipper's province and "CA", is that day (holidays.h); no day is one
+  // when the settings object could not be built.
   std::function<bool(DateTime day)> isBusinessDay;
 };
 
