@@ -305,8 +305,9 @@ class ShipmentWriter {
     p.city = area.city;
     p.prov = area.province;
     p.country = "CA";
-    p.phone = phoneNumber(rng_, canadianAreaCode(p.prov, rng_));
-    if (business && rng_.chance(0.4)) p.fax = phoneNumber(rng_, canadianAreaCode(p.prov, rng_));
+    const std::string areaCode = canadianAreaCode(p.prov, rng_);
+    p.phone = phoneNumber(rng_, areaCode);
+    if (business && rng_.chance(0.4)) p.fax = phoneNumber(rng_, areaCode);
     p.custId = "C" + std::to_string(rng_.between(10000, 99999));
     return p;
   }

@@ -37,8 +37,9 @@ StationShipper canadianShipper(Station& st, std::string_view letters, int number
   p.city = area.city;
   p.prov = area.province;
   p.country = "CA";
-  p.phone = phoneNumber(st.rng, canadianAreaCode(p.prov, st.rng));
-  p.fax = phoneNumber(st.rng, canadianAreaCode(p.prov, st.rng));
+  const std::string areaCode = canadianAreaCode(p.prov, st.rng);
+  p.phone = phoneNumber(st.rng, areaCode);
+  p.fax = phoneNumber(st.rng, areaCode);
   char bn[24];
   std::snprintf(bn, sizeof bn, "%09ldRT0001", st.rng.between(100000000, 999999999));
   p.taxId = bn;
