@@ -242,6 +242,32 @@ TEST(UploadRecords, ConsolidatedPackagesAreNumberedAcrossRecords) {
   ExpectReadable(built.file, 1);
 }
 
+TEST(UploadRecords, SelectionRulesOfTheStationKind) {
+  struct KindCase {
+    const char* what;
+    const char* key;
+    size_t shipments;
+  };
+  // Shipments: carrier 0 to Canada, carrier 1 to the United States, carrier 1 return to Canada.
+  const KindCase cases[] = {
+      {"plain station: carrier 0, and carrier 1 only for returns", "", 2},
+      {"Borderway: every carrier below 2", "Borderway", 3},
+      {"Quorvane: no Canadian consignee without a return service", "Quorvane", 1},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestStation st;
+    if (*c.key) st.Ini("System Settings", c.key, "1");
+    Built b = BuildDay(st,
+                       {BaseShipment("1", "7Q1"),
+                        With(BaseShipment("2", "7Q2"),
+                             {{"CARRIER", "1"}, {"ST_COUNTRY", "US"}, {"DOCUMENTS", "T"}}),
+                        With(BaseShipment("3", "7Q3"), {{"CARRIER", "1"}, {"RS", "4"}})},
+                       {});
+    ExpectReadable(b.file, c.shipments);
+  }
+}
+
 TEST(UploadBadInput, MissingArchiveTables) {
   struct TableCase {
     const char* what;

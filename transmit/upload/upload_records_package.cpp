@@ -1,6 +1,6 @@
 // The packages of a shipment: *PA, then the package's option records (*EA), its reference
 // records (*FA 3 to 8) and its dangerous-goods records (*QA 001, 003 and 002).
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 #include "transmit/upload/upload_records.h"
@@ -203,8 +203,11 @@ void WriteDangerousGoods(TUploadDay& d, long packageNumber) {
   if (p.Flag("DRY_ICE")) {
     double weight = p.Num("DRYICE_WGT", 0.0);
     if (p.Int("DRYICE_UNT", 1) == 0) weight *= 0.45;
+    // One decimal with a point, whatever the program's locale.
     char quantity[32];
-    std::snprintf(quantity, sizeof quantity, "%.1f", weight);
+    auto [end, ec] = std::to_chars(quantity, quantity + sizeof quantity - 1, weight,
+                                   std::chars_format::fixed, 1);
+    *(ec == std::errc() ? end : quantity) = '\0';
     TGoods g;
     g.regulation = "IATA";
     g.hazardClass = "9";
