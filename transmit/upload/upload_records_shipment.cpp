@@ -71,6 +71,8 @@ void WriteShipment(TUploadDay& d) {
   std::string currency = s.Str("CURR_TYPE");
   if (currency.empty()) currency = "CAD";
 
+  // The service code is two characters, the width of PLD_CODE in the service table and of the
+  // "00" of a shipment without a service, so that every *BA record has one length.
   d.Counted("*BA")                                                       // 1 tag
       .Text(35, d.firstPackageTrack)                                     // 2 tracking number
       .Number(5, t.packages)                                             // 3 package count
