@@ -4,7 +4,10 @@
 function(kv_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
-                                           -Wimplicit-fallthrough -Werror)
+                                           -Wimplicit-fallthrough)
+  if(KV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # -Wnull-dereference is left out: GCC 12 reports it inside std::string and CLI11 at -O2
   # where no null pointer exists.
   if(KV_SANITIZE)

@@ -12,7 +12,12 @@ case "$kind" in
       -DKV_BUILD_GUI=OFF -DKV_BUILD_BENCH=OFF ;;
   fuzz)
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DKV_BUILD_FUZZ=ON -DKV_BUILD_GUI=OFF -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF ;;
+      -DKV_BUILD_FUZZ=ON -DKV_BUILD_GUI=OFF -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF \
+      -DKV_WERROR=OFF
+    # Only the fuzz targets and what they need; warnings are enforced by the gcc builds.
+    mapfile -t targets < <(ninja -C build/fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): phony$/\1/p')
+    cmake --build build/fuzz -j "$jobs" --target "${targets[@]}"
+    exit 0 ;;
   *) echo "usage: $0 release|asan|fuzz" >&2; exit 2 ;;
 esac
 cmake --build "build/$kind" -j "$jobs"

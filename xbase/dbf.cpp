@@ -275,7 +275,7 @@ void DbfFile::writeRecord(uint32_t recno, const char* buffer) {
             path_);
 }
 
-uint32_t DbfFile::appendRecord(const char* buffer) {
+uint32_t DbfFile::appendRecord(const char* buffer, bool countNow) {
   if (readOnly_) throw XbaseError(path_ + " is read-only");
   if (recordCount_ >= kMaxRecords) throw XbaseError(path_ + " is full");
   const uint32_t recno = recordCount_ + 1;
@@ -285,7 +285,7 @@ uint32_t DbfFile::appendRecord(const char* buffer) {
             static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_,
             path_);
   recordCount_ = recno;
-  writeCount();
+  if (countNow) writeCount();
   return recno;
 }
 

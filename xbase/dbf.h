@@ -60,7 +60,10 @@ class DbfFile {
   // Appends a record; the caller holds the write lock and has refreshed the count under it.
   // Returns its number. The record and the end-of-file mark are on disk before the header
   // counts them.
-  uint32_t appendRecord(const char* buffer);
+  // With countNow false the header keeps its old count until writeCount() (bulk loading).
+  uint32_t appendRecord(const char* buffer, bool countNow = true);
+  // Writes the record count (and today's date) into the header.
+  void writeCount();
   // Cuts the table to `count` records (pack and zap); the caller holds the file lock.
   void truncate(uint32_t count);
   // Stamps the header's last-update date with today's date.
@@ -83,7 +86,6 @@ class DbfFile {
  private:
   DbfFile() = default;
   void readHeader();
-  void writeCount();
   bool lockRange(int64_t start, int64_t length, int timeoutMs);
   void unlockRange(int64_t start, int64_t length);
 

@@ -86,6 +86,7 @@ bool truthText(std::string_view t) {
 
 Table::~Table() {
   try {
+    if (bulk_) endBulk();
     flush();
   } catch (const XbaseError&) {
     // A table that cannot be written any more is closed all the same.
@@ -127,7 +128,7 @@ std::unique_ptr<Table> Table::create(std::string_view stationPath,
   t->dbf_ = DbfFile::create(path, fields, !tags.empty());
   t->record_ = t->dbf_->blankRecord();
   t->original_ = t->record_;
-  for (const auto& def : tags) t->addTag(def);
+  if (!tags.empty()) t->addTags(tags);
   return t;
 }
 
@@ -173,6 +174,8 @@ void Table::loadTags() {
 
 int Table::findTag(std::string_view name) const {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  // Tag names hold at most 10 characters; a longer name asked for finds its first ten.
+  if (name.size() > 10) name = name.substr(0, 10);
   for (size_t i = 0; i < tags_.size(); ++i) {
     if (iequals(tags_[i].def.name, name)) return static_cast<int>(i);
   }
@@ -564,7 +567,7 @@ void Table::flush() {
     pendingAppend_ = false;
     changed_ = false;
     try {
-      uint32_t recno = dbf_->appendRecord(record_.data());
+      uint32_t recno = dbf_->appendRecord(record_.data(), !bulk_);
       recno_ = recno;
       for (auto& tag : tags_) {
         auto key = keyFor(tag);
@@ -669,11 +672,11 @@ void Table::appendBlank() {
   cursorTag_ = -1;
 }
 
-void Table::buildTag(size_t index) {
-  Tag& tag = tags_[index];
-  std::vector<std::pair<std::string, uint32_t>> entries;
+void Table::buildTags(const std::vector<size_t>& which) {
+  if (which.empty()) return;
+  std::vector<std::vector<std::pair<std::string, uint32_t>>> entries(which.size());
   const uint32_t count = dbf_->recordCount();
-  entries.reserve(count);
+  for (auto& e : entries) e.reserve(count);
   const uint32_t len = dbf_->recordLength();
   const uint32_t batch = std::max<uint32_t>(1, (1u << 16) / len);
   std::string buf;
@@ -683,39 +686,39 @@ void Table::buildTag(size_t index) {
     for (uint32_t i = 0; i < n; ++i) dbf_->readRecord(first + i, buf.data() + i * len);
     for (uint32_t i = 0; i < n; ++i) {
       BufferView view(dbf_->fields(), std::string_view(buf).substr(i * len, len), first + i);
-      if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
-      entries.emplace_back(encodeKey(tag.key.evaluate(view), tag.keyLength), first + i);
+      for (size_t k = 0; k < which.size(); ++k) {
+        const Tag& tag = tags_[which[k]];
+        if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
+        entries[k].emplace_back(encodeKey(tag.key.evaluate(view), tag.keyLength), first + i);
+      }
     }
   }
-  cdx_->rebuildTag(tag.cdxTag, std::move(entries));
+  for (size_t k = 0; k < which.size(); ++k) {
+    cdx_->rebuildTag(tags_[which[k]].cdxTag, std::move(entries[k]));
+  }
 }
 
-void Table::addTag(const TagDef& def) {
+void Table::addTag(const TagDef& def) { addTags({def}); }
+
+void Table::addTags(const std::vector<TagDef>& defs) {
   flush();
-  if (def.name.empty() || def.name.size() > 10) {
-    throw XbaseError("a tag name needs 1 to 10 characters: '" + def.name + "'");
-  }
-  Expression key = Expression::compile(def.keyExpr, dbf_->fields());
-  std::optional<Expression> filter;
-  if (!def.forExpr.empty()) {
-    filter = Expression::compile(def.forExpr, dbf_->fields());
-    if (filter->type() != Type::Logical) {
-      throw XbaseError("the FOR condition of tag " + def.name + " is not logical");
+  std::vector<TagInfo> infos;
+  for (const auto& def : defs) {
+    if (def.name.empty() || def.name.size() > 10) {
+      throw XbaseError("a tag name needs 1 to 10 characters: '" + def.name + "'");
     }
-  }
-  int keyLength = key.length();
-  if (key.type() != Type::Character) keyLength = key.type() == Type::Logical ? 1 : 8;
-  if (keyLength < 1 || keyLength > 240) {
-    throw XbaseError("the key of tag " + def.name + " is " + std::to_string(keyLength) +
-                     " bytes long; 1 to 240 are allowed");
-  }
-  beginWrite();
-  try {
-    if (!cdx_) {
-      std::string ipath = indexPathFor(dbf_->path());
-      cdxFd_ = openIndexFd(ipath, false, true);
-      cdx_ = CdxFile::create(cdxFd_, ipath);
-      dbf_->setStructuralIndexFlag(true);
+    Expression key = Expression::compile(def.keyExpr, dbf_->fields());
+    if (!def.forExpr.empty()) {
+      Expression filter = Expression::compile(def.forExpr, dbf_->fields());
+      if (filter.type() != Type::Logical) {
+        throw XbaseError("the FOR condition of tag " + def.name + " is not logical");
+      }
+    }
+    int keyLength = key.length();
+    if (key.type() != Type::Character) keyLength = key.type() == Type::Logical ? 1 : 8;
+    if (keyLength < 1 || keyLength > 240) {
+      throw XbaseError("the key of tag " + def.name + " is " + std::to_string(keyLength) +
+                       " bytes long; 1 to 240 are allowed");
     }
     TagInfo info;
     info.name = asciiUpper(def.name);
@@ -725,11 +728,21 @@ void Table::addTag(const TagDef& def) {
     info.unique = def.unique;
     info.descending = def.descending;
     info.keyType = key.type();
-    std::vector<std::pair<std::string, uint32_t>> none;
-    cdx_->addTag(info, std::move(none));
+    infos.push_back(std::move(info));
+  }
+  beginWrite();
+  try {
+    if (!cdx_) {
+      std::string ipath = indexPathFor(dbf_->path());
+      cdxFd_ = openIndexFd(ipath, false, true);
+      cdx_ = CdxFile::create(cdxFd_, ipath);
+      dbf_->setStructuralIndexFlag(true);
+    }
+    for (const auto& info : infos) cdx_->addTag(info, {});
     loadTags();
-    int t = findTag(info.name);
-    buildTag(static_cast<size_t>(t));
+    std::vector<size_t> which;
+    for (const auto& info : infos) which.push_back(static_cast<size_t>(findTag(info.name)));
+    buildTags(which);
   } catch (...) {
     endWrite();
     throw;
@@ -739,11 +752,39 @@ void Table::addTag(const TagDef& def) {
   cursorTag_ = -1;
 }
 
+void Table::beginBulk() {
+  flush();
+  if (bulk_) return;
+  beginWrite();
+  bulk_ = true;
+}
+
+void Table::endBulk() {
+  if (!bulk_) return;
+  try {
+    flush();
+  } catch (...) {
+    bulk_ = false;
+    dbf_->writeCount();
+    endWrite();
+    throw;
+  }
+  bulk_ = false;
+  dbf_->writeCount();
+  endWrite();
+}
+
+std::vector<size_t> Table::allTags() const {
+  std::vector<size_t> all(tags_.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  return all;
+}
+
 void Table::reindex() {
   flush();
   beginWrite();
   try {
-    for (size_t i = 0; i < tags_.size(); ++i) buildTag(i);
+    buildTags(allTags());
   } catch (...) {
     endWrite();
     throw;
@@ -772,7 +813,7 @@ void Table::pack() {
         if (kept != r) dbf_->writeRecord(kept, buf.data());
       }
       if (kept != count) dbf_->truncate(kept);
-      for (size_t i = 0; i < tags_.size(); ++i) buildTag(i);
+      buildTags(allTags());
     } catch (...) {
       endWrite();
       throw;
@@ -799,7 +840,7 @@ void Table::zap() {
     beginWrite();
     try {
       dbf_->truncate(0);
-      for (size_t i = 0; i < tags_.size(); ++i) buildTag(i);
+      buildTags(allTags());
     } catch (...) {
       endWrite();
       throw;

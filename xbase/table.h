@@ -100,12 +100,21 @@ class Table : private RecordView {
   // Writes the current record if it changed, with every tag brought up to date.
   void flush();
 
+  // Bulk loading: between beginBulk and endBulk the table's write lock is held once, the header's
+  // record count is written once at the end and index pages are written as the cache needs, so
+  // many appends cost little more than their record writes. Other programs see the new records
+  // after endBulk.
+  void beginBulk();
+  void endBulk();
+
   void pack();
   void zap();
   void reindex();
   // Adds a tag to the structural index (creating the index when the table has none) and builds
   // it from the table. Replaces a tag of the same name.
   void addTag(const TagDef& def);
+  // Adds several tags, reading the table once for all of them.
+  void addTags(const std::vector<TagDef>& defs);
 
   // Locks, with a wait of up to lockTimeoutMs (negative: without end).
   bool lockRecord(uint32_t recno);
@@ -131,7 +140,8 @@ class Table : private RecordView {
 
   Table() = default;
   void loadTags();
-  void buildTag(size_t tag);
+  void buildTags(const std::vector<size_t>& tags);
+  std::vector<size_t> allTags() const;
   std::optional<std::string> keyFor(const Tag& tag) const;
   std::string seekKey(const Tag& tag, std::string_view text) const;
   std::string seekKey(const Tag& tag, double value) const;
@@ -165,6 +175,7 @@ class Table : private RecordView {
   std::string lastSeekKey_;
   int lockTimeoutMs_ = 30000;
   int writeDepth_ = 0;
+  bool bulk_ = false;
   bool pendingAppend_ = false;  // the current record is new, not yet on disk; write lock held
   bool dateDue_ = false;        // a record was rewritten: stamp the header's date
   bool locksHeld_ = false;      // record or file locks taken through this table

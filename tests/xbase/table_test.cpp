@@ -197,6 +197,34 @@ TEST(Tables, RandomOperationsKeepEveryTagConsistent) {
   EXPECT_GT(most, 1500u);  // big enough for trees of several levels
 }
 
+TEST(Tables, BulkLoadKeepsTagsAndShowsRecordsAtTheEnd) {
+  TempDir dir;
+  auto t = Table::create(dir.file("bulk"), shipFields(), shipTags());
+  auto other = Table::open(dir.file("bulk"));
+  t->beginBulk();
+  for (int i = 0; i < 5000; ++i) {
+    t->appendBlank();
+    t->setField(0, Value::num(5000 - i));
+    t->setField(2, Value::chars("n" + std::to_string(i % 97)));
+  }
+  t->flush();
+  EXPECT_EQ(other->recordCount(), 0u);  // the header counts them only at the end
+  t->endBulk();
+  EXPECT_EQ(other->recordCount(), 5000u);
+  EXPECT_EQ(other->checkIndex(), "");
+  other->selectTag(other->findTag("SHIPMENTID"));
+  EXPECT_EQ(other->seekDouble(1), kOk);
+  EXPECT_EQ(other->recno(), 5000u);
+}
+
+TEST(Tables, TagNamesLongerThanTenFindTheirFirstTen) {
+  TempDir dir;
+  auto t = Table::create(dir.file("n"), shipFields(), {{"LEADTRACKN", "TRACK_NO", "", false, false}});
+  EXPECT_EQ(t->findTag("LEADTRACKNO"), 0);
+  EXPECT_EQ(t->findTag("leadtrackn"), 0);
+  EXPECT_EQ(t->findTag("LEADTRACK"), -1);
+}
+
 TEST(Tables, TwoProcessesAppendingLoseNothing) {
   TempDir dir;
   Table::create(dir.file("shared"), shipFields(), shipTags());
