@@ -39,6 +39,60 @@ constexpr DayTable kDayTables[] = {
     {"INVOICE", "INVNDAY", false},
 };
 
+// Appends records of one table to another, fields matched by name once (AppendRecord looks the
+// names up for every record, which dominates a close of many thousand shipments).
+class RecordCopier {
+ public:
+  RecordCopier() = default;
+  RecordCopier(int source, int target) : source_(source), target_(target) {
+    if (!source || !target) return;
+    const int saved = x::code4errFieldName(x::d4context(source), 0);
+    for (int i = 1; i <= x::d4numFields(target); ++i) {
+      const int tf = x::d4fieldJ(target, i);
+      const int sf = x::d4field(source, x::f4name(tf));
+      if (!sf) continue;
+      const char tt = x::f4type(tf), st = x::f4type(sf);
+      Kind kind = Kind::Convert;
+      if (tt == st && x::f4len(tf) == x::f4len(sf) && x::f4decimals(tf) == x::f4decimals(sf)) {
+        kind = Kind::Raw;
+      }
+      pairs_.push_back({tf, sf, kind, tt, st});
+    }
+    x::code4errFieldName(x::d4context(source), saved);
+  }
+  // Appends the source's current record; the caller flushes (or moves on, which flushes).
+  bool Append() const {
+    if (x::d4appendBlank(target_) != 0) return false;
+    for (const Pair& p : pairs_) {
+      if (p.kind == Kind::Raw) {
+        x::f4assign(p.target, x::f4str(p.source));
+      } else if (p.targetType == 'N' || p.targetType == 'F') {
+        x::f4assignDouble(p.target, x::f4double(p.source));
+      } else if (p.targetType == 'L') {
+        x::f4assignLogical(p.target, x::f4true(p.source) != 0);
+      } else {
+        std::string text = x::f4str(p.source);
+        if (p.sourceType == 'N' || p.sourceType == 'F') {
+          const size_t b = text.find_first_not_of(' ');
+          text = b == std::string::npos ? std::string() : text.substr(b);
+        }
+        x::f4assign(p.target, text);
+      }
+    }
+    return true;
+  }
+
+ private:
+  enum class Kind { Raw, Convert };
+  struct Pair {
+    int target, source;
+    Kind kind;
+    char targetType, sourceType;
+  };
+  int source_ = 0, target_ = 0;
+  std::vector<Pair> pairs_;
+};
+
 // The open tables of one update step; closes everything it opened.
 struct Tables {
   int ship = 0, pack = 0, danger = 0, invoice = 0;
@@ -67,7 +121,29 @@ class Updater {
         accounts_(accounts),
         closeDate_(closeDate),
         closeDateText_(platform::formatDateTime("yyyymmdd", closeDate)),
-        closeTimeText_(platform::formatDateTime("hhnn", closeDate)) {}
+        closeTimeText_(platform::formatDateTime("hhnn", closeDate)),
+        shipCopy_(tabs.ship, tabs.shipDay),
+        packCopy_(tabs.pack, tabs.packDay),
+        dangerCopy_(tabs.danger, tabs.dangerDay),
+        invoiceCopy_(tabs.invoice, tabs.invoiceDay) {
+    const int s = tabs.ship;
+    const int saved = x::code4errFieldName(cb, 0);
+    f_.id = x::d4field(s, "SHIPMENTID");
+    f_.ars = x::d4field(s, "ARS");
+    f_.gcc = x::d4field(s, "GCC");
+    f_.carrier = x::d4field(s, "CARRIER");
+    f_.errStat = x::d4field(s, "ERR_STAT");
+    f_.isVoid = x::d4field(s, "VOID");
+    f_.rs = x::d4field(s, "RS");
+    f_.transType = x::d4field(s, "TRANS_TYPE");
+    f_.maniNum = x::d4field(tabs.shipDay, "MANI_NUM");
+    f_.closeDate = x::d4field(tabs.shipDay, "CLOSEDATE");
+    f_.closeTime = x::d4field(tabs.shipDay, "CLOSETIME");
+    for (int t : {tabs.pack, tabs.danger, tabs.invoice}) {
+      rowId_[t] = t ? x::d4field(t, "SHIPMENTID") : 0;
+    }
+    x::code4errFieldName(cb, saved);
+  }
 
   bool SingleManifest() {
     std::string manifest, error;
@@ -127,8 +203,8 @@ class Updater {
           x::AppendRecord(t_.ship, t_.shipDay);
           x::d4delete(t_.ship);
           x::d4flush(t_.ship);
-          MoveRows(t_.pack, t_.packDay, id, true);
-          MoveRows(t_.invoice, t_.invoiceDay, id, true);
+          MoveRows(t_.pack, packCopy_, id, true);
+          MoveRows(t_.invoice, invoiceCopy_, id, true);
         }
         x::d4tagSelectP(t_.ship, "TRACK");
       }
@@ -178,17 +254,19 @@ class Updater {
   }
 
  private:
+  static long num(int f) { return f ? x::f4long(f) : 0; }
+
   // Step 4 for the record `recno` the walk stands on.
   void Decide(long recno) {
     const int s = t_.ship;
-    const bool ars = x::tfetch(s, "ARS");
-    const long gcc = x::lfetch(s, "GCC");
-    const long carrier = x::lfetch(s, "CARRIER");
+    const bool ars = f_.ars && x::f4true(f_.ars);
+    const long gcc = num(f_.gcc);
+    const long carrier = num(f_.carrier);
     if (ars || gcc == 1 || gcc == 2) return;
-    const int kind = station::ReturnKindFromRs(static_cast<int>(x::OptIFetch(s, "RS", 0)));
+    const int kind = station::ReturnKindFromRs(static_cast<int>(num(f_.rs)));
     if (carrier != 0 && kind == 0) return;  // another carrier's shipment
 
-    const std::string errStat = trimmed(x::fetch(s, "ERR_STAT"));
+    const std::string errStat = f_.errStat ? trimmed(x::f4str(f_.errStat)) : std::string();
     bool close = false, error = false;
     if (!errStat.empty()) {
       if (errStat == "E" || errStat == "I") {
@@ -203,11 +281,11 @@ class Updater {
     } else if (kind != 0) {
       close = CheckReturnDate(config_, s);
     } else {
-      close = x::OptIFetch(s, "TRANS_TYPE", 0) != 2;
+      close = num(f_.transType) != 2;
     }
-    if (!close && !x::tfetch(s, "VOID")) return;
+    if (!close && !(f_.isVoid && x::f4true(f_.isVoid))) return;
 
-    const bool linked = carrier == 0 && close && x::OptIFetch(s, "TRANS_TYPE", 0) == 1 && gcc != 1;
+    const bool linked = carrier == 0 && close && num(f_.transType) == 1 && gcc != 1;
     const std::string linkedTrack = linked ? trimmed(x::OptFetch(s, "X_COD_TRNO", "")) : "";
     if (!Move(!error)) return;  // left open (no manifest for its shipper)
     config_.Checkpoint("update:move");
@@ -253,23 +331,26 @@ class Updater {
         return false;
       }
     }
-    const long id = x::lfetch(s, "SHIPMENTID");
+    const long id = num(f_.id);
     if (copy) {
-      if (!x::AppendRecord(s, t_.shipDay)) {
+      if (!shipCopy_.Append()) {
         config_.Status("Cannot add shipment ID #" + std::to_string(id) +
                        " to the day table; it stays open: " + x::code4errorText(cb_));
         return false;
       }
-      x::replace(t_.shipDay, "MANI_NUM", manifest);
-      x::replace(t_.shipDay, "CLOSEDATE", closeDateText_);
-      x::replace(t_.shipDay, "CLOSETIME", closeTimeText_);
-      x::d4flush(t_.shipDay);
+      if (f_.maniNum) x::f4assign(f_.maniNum, manifest);
+      if (f_.closeDate) x::f4assign(f_.closeDate, closeDateText_);
+      if (f_.closeTime) x::f4assign(f_.closeTime, closeTimeText_);
+      if (x::d4flush(t_.shipDay) != 0) {
+        config_.Status("Cannot add shipment ID #" + std::to_string(id) +
+                       " to the day table; it stays open: " + x::code4errorText(cb_));
+        return false;
+      }
     }
     x::d4delete(s);
-    x::d4flush(s);
-    MoveRows(t_.pack, t_.packDay, id, copy);
-    MoveRows(t_.danger, t_.dangerDay, id, copy);
-    MoveRows(t_.invoice, t_.invoiceDay, id, copy);
+    MoveRows(t_.pack, packCopy_, id, copy);
+    MoveRows(t_.danger, dangerCopy_, id, copy);
+    MoveRows(t_.invoice, invoiceCopy_, id, copy);
     return true;
   }
 
@@ -293,15 +374,15 @@ class Updater {
     return true;
   }
 
-  void MoveRows(int from, int to, long id, bool copy) {
+  void MoveRows(int from, const RecordCopier& to, long id, bool copy) {
     if (from == 0) return;
+    const int idField = rowId_[from];
     const double key = static_cast<double>(id);
-    for (int rc = x::d4seekDouble(from, key); rc == 0 && x::lfetch(from, "SHIPMENTID") == id;
+    for (int rc = x::d4seekDouble(from, key); rc == 0 && num(idField) == id;
          rc = x::d4seekNextDouble(from, key)) {
       if (x::d4deleted(from)) continue;
-      if (copy && to != 0) x::AppendRecord(from, to);
+      if (copy) to.Append();
       x::d4delete(from);
-      x::d4flush(from);
     }
   }
 
@@ -315,6 +396,12 @@ class Updater {
   std::string closeTimeText_;
   std::string current_;
   bool haveSingle_ = false;
+  RecordCopier shipCopy_, packCopy_, dangerCopy_, invoiceCopy_;
+  struct {
+    int id = 0, ars = 0, gcc = 0, carrier = 0, errStat = 0, isVoid = 0, rs = 0, transType = 0;
+    int maniNum = 0, closeDate = 0, closeTime = 0;
+  } f_;
+  std::unordered_map<int, int> rowId_;
   std::unordered_map<std::string, std::string> shipperManifests_;
   std::set<std::string> failedShippers_;
 };
