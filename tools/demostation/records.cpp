@@ -102,6 +102,7 @@ BulkTable::BulkTable(std::string_view dir, const schema::TableSchema& table, Tab
   std::string error;
   table_ = schema::createForBulkLoad(dir, table, schema::Layout::Current, error, fileName);
   if (!table_) throw GenerationError(error);
+  table_->beginBulk();
 }
 
 BulkTable::~BulkTable() = default;
@@ -114,6 +115,7 @@ void BulkTable::append() {
 
 void BulkTable::finish() {
   if (!table_) return;
+  table_->endBulk();
   std::string error;
   if (!schema::addTags(*table_, schema_, schema::Layout::Current, error)) {
     throw GenerationError(error);

@@ -173,7 +173,8 @@ std::unique_ptr<xbase::Table> createForBulkLoad(std::string_view dir, const Tabl
 
 bool addTags(xbase::Table& table, const TableSchema& schema, Layout layout, std::string& error) {
   try {
-    for (const xbase::TagDef& def : tagsOf(schema, layout)) table.addTag(def);
+    std::vector<xbase::TagDef> tags = tagsOf(schema, layout);
+    if (!tags.empty()) table.addTags(tags);  // one pass over the records for all tags
     return true;
   } catch (const xbase::XbaseError& e) {
     error = e.what();
