@@ -11,11 +11,13 @@
 #include "station/table_context.h"
 #include "station/texts.h"
 #include "xbase/engine.h"
+#include "xbase/table.h"
 #include "xbase/tabutil.h"
 
 namespace kv::endofday {
 
 namespace x = kv::xbase;
+namespace fs = std::filesystem;
 using platform::DateTime;
 
 namespace {
@@ -614,8 +616,10 @@ bool RepairDayTables(const TCloseConfig& config, std::string_view shipDayTable,
 
 namespace {
 int MoveDueShipments(const TCloseConfig& config, int cb, const bool present[4],
-                     std::vector<std::string>& manifests, std::vector<std::string>& accounts,
-                     DateTime closeDate);
+                     const std::vector<x::TagDef> dayTags[4], std::vector<std::string>& manifests,
+                     std::vector<std::string>& accounts, DateTime closeDate);
+bool CreateDayTable(const std::string& source, const std::string& target,
+                    std::vector<x::TagDef>& tags, std::string& why);
 }  // namespace
 
 // ---- The update step ------------------------------------------------------------------------
@@ -628,6 +632,7 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
 
   // 1. The day tables, empty, with the structure of their sources.
   bool present[4] = {};
+  std::vector<x::TagDef> dayTags[4];
   for (size_t i = 0; i < std::size(kDayTables); ++i) {
     const auto& d = kDayTables[i];
     present[i] = std::filesystem::exists(platform::resolvePath(work(d.work) + ".dbf"));
@@ -639,15 +644,16 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
       }
       continue;
     }
-    if (!x::CopyStru(work(d.work), work(d.day))) {
-      config.Status(std::string("Cannot create the day table ") + d.day + ": " +
-                    x::code4errorText(0));
+    std::string why;
+    if (!CreateDayTable(work(d.work), work(d.day), dayTags[i], why)) {
+      config.Status(std::string("Cannot create the day table ") + d.day + ": " + why);
       if (d.required) return 2;
       present[i] = false;
     }
   }
 
-  if (int rc = MoveDueShipments(config, cb, present, manifests, accounts, closeDate); rc != 0) {
+  if (int rc = MoveDueShipments(config, cb, present, dayTags, manifests, accounts, closeDate);
+      rc != 0) {
     return rc;
   }
 
@@ -660,8 +666,8 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
 namespace {
 
 int MoveDueShipments(const TCloseConfig& config, int cb, const bool present[4],
-                     std::vector<std::string>& manifests, std::vector<std::string>& accounts,
-                     DateTime closeDate) {
+                     const std::vector<x::TagDef> dayTags[4], std::vector<std::string>& manifests,
+                     std::vector<std::string>& accounts, DateTime closeDate) {
   auto work = [&](const char* name) { return platform::joinPath(config.dataDir, name); };
   // 2. Open and lock.
   Tables tabs;
@@ -719,7 +725,45 @@ int MoveDueShipments(const TCloseConfig& config, int cb, const bool present[4],
     if (t) x::d4pack(t);
   }
   config.Checkpoint("update:packed");
+
+  // The day tables' tags, built in one pass each now that the tables are full.
+  const int dayHandles[4] = {tabs.shipDay, tabs.packDay, tabs.dangerDay, tabs.invoiceDay};
+  for (int i = 0; i < 4; ++i) {
+    if (!dayHandles[i]) continue;
+    for (const x::TagDef& tag : dayTags[i]) {
+      if (x::i4tagAdd(dayHandles[i], tag.name, tag.keyExpr, tag.forExpr, tag.unique,
+                      tag.descending) != 0) {
+        config.Status("Cannot index the day table " + std::string(kDayTables[i].day) + ": " +
+                      x::code4errorText(cb));
+      }
+    }
+  }
   return 0;
+}
+
+// The day table, empty, with the fields of its source and no index yet; `tags` receives the
+// source's tags for after the fill (keeping four tags current on every append costs more than
+// building them once).
+bool CreateDayTable(const std::string& source, const std::string& target,
+                    std::vector<x::TagDef>& tags, std::string& why) {
+  try {
+    auto src = x::Table::open(source);
+    tags.clear();
+    for (int i = 0; i < src->tagCount(); ++i) tags.push_back(src->tagDef(i));
+    // An index left from an earlier day would be taken for the new table's.
+    std::error_code ec;
+    const fs::path dbf = platform::resolvePath(target + ".dbf");
+    fs::path cdx = dbf;
+    cdx.replace_extension(".cdx");
+    fs::remove(cdx, ec);
+    cdx.replace_extension(".CDX");
+    fs::remove(cdx, ec);
+    x::Table::create(target, src->fields(), {});
+    return true;
+  } catch (const std::exception& e) {
+    why = e.what();
+    return false;
+  }
 }
 
 }  // namespace
