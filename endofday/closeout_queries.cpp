@@ -36,6 +36,8 @@ long ShipmentIdByTrackNo(std::string_view trackNo, std::string_view shipmentTabl
 bool ManifestIsMixed(std::string_view shipmentTable, std::string_view manifest) {
   station::TEngineUse engine;
   int t = xbase::mOpen(engine.Context(), shipmentTable, "shipmentid");
+  // The count does not depend on the order: a day table without its index still answers.
+  if (t == 0) t = xbase::mOpen(engine.Context(), shipmentTable, "");
   if (t == 0) return false;
   const std::string wanted = trimRight(std::string(manifest));
   long live = 0, returns = 0, otherCarrier = 0;
