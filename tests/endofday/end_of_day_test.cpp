@@ -7,6 +7,7 @@
 #include "end_of_day_test_station.h"
 #include "endofday/upload_status.h"
 #include "platform/profile.h"
+#include "platform/version.h"
 
 namespace kv::endofday::test {
 namespace {
@@ -180,6 +181,39 @@ TEST(EndOfDay, MissingShipmentTableIsReported) {
   ASSERT_EQ(r.lines.lines.size(), 4u);
   EXPECT_NE(r.lines.lines[1].find("Cannot open the shipment table"), std::string::npos);
   EXPECT_EQ(r.lines.lines[2], "No new shipments to process");
+}
+
+TEST(EndOfDay, VersionInfo) {
+  Station st;
+  std::filesystem::create_directories(st.Path("ZNRT"));
+  x::Table::create(st.Path("ZNRT/PRATES"), {{"KEY", 'C', 12, 0, 0}, {"XPRS_ENV", 'C', 10, 0, 0}},
+                   {{"KEY", "KEY", ""}});
+  x::Table::create(st.Path("ZNRT/URC_INT"), {{"CODE", 'C', 3, 0, 0}, {"SORTSLIC", 'C', 10, 0, 0}},
+                   {{"CODE", "CODE", ""}});
+  int t = st.Open("ZNRT/PRATES");
+  x::d4appendBlank(t);
+  x::replace(t, "KEY", "INT96T99  1");
+  x::replace(t, "XPRS_ENV", "R2026.4");
+  x::d4close(t);
+  t = st.Open("ZNRT/URC_INT");
+  x::d4appendBlank(t);
+  x::replace(t, "CODE", "111");
+  x::replace(t, "SORTSLIC", "U77");
+  x::d4close(t);
+
+  auto& settings = st.Settings();
+  UpdateVersionInfo(settings);
+  platform::ProfileFile ini(st.Path("KORVALIN.INI"));
+  EXPECT_EQ(ini.readString("Version Info", "Rate Version", ""), "R2026.4");
+  EXPECT_EQ(ini.readString("Version Info", "URC Version", ""), "U77");
+  EXPECT_EQ(ini.readString("Version Info", "OS Name", ""), platform::getOSName());
+  EXPECT_TRUE(ini.readBool("Version Info", "Version Change", false));
+  EXPECT_TRUE(ini.hasKey("Version Info", "wirepost"));
+  EXPECT_TRUE(ini.hasKey("Version Info", "velmoda"));
+  // Nothing changed: the flag is left as it is.
+  settings.VersionChange().SetValue(false);
+  UpdateVersionInfo(settings);
+  EXPECT_FALSE(ini.readBool("Version Info", "Version Change", true));
 }
 
 TEST(UploadStatus, SequenceWrapsAndSummaryCounts) {
