@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "end_of_day_test_station.h"
 #include "endofday/upload_status.h"
 #include "platform/profile.h"
@@ -181,6 +184,30 @@ TEST(EndOfDay, MissingShipmentTableIsReported) {
   ASSERT_EQ(r.lines.lines.size(), 4u);
   EXPECT_NE(r.lines.lines[1].find("Cannot open the shipment table"), std::string::npos);
   EXPECT_EQ(r.lines.lines[2], "No new shipments to process");
+}
+
+TEST(EndOfDay, RemoteDatabasePlugIn) {
+  const std::string dir = std::string(KV_BINARY_DIR) + "/tests/eodplugin";
+  if (!std::filesystem::exists(dir + "/libremotedb.so")) {
+    GTEST_SKIP() << "the plug-in stand-in (target kv_remotedb_stub) is not built";
+  }
+  CloseRun r;
+  r.st.AddShipment(Ship{});
+  const std::string log = r.st.Path("remotedb.log");
+  ::setenv("KV_REMOTEDB_LOG", log.c_str(), 1);
+  r.options.pluginDir = dir;
+  r.options.engine = r.st.Context();
+  ASSERT_EQ(r.Go(), 0);
+  ::unsetenv("KV_REMOTEDB_LOG");
+  const std::string ctx = std::to_string(r.st.Context());
+  std::ifstream in(log);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(in, line);) calls.push_back(line);
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "RemoteDBOpenFiles " + ctx + " " + r.st.Settings().ProgramDir(),
+                       "RemoteDBEOD " + ctx + " ", "RemoteDBCloseFiles " + ctx + " "}));
+  EXPECT_NE(std::find(r.lines.lines.begin(), r.lines.lines.end(), "Running RemoteDBEOD"),
+            r.lines.lines.end());
 }
 
 TEST(EndOfDay, VersionInfo) {
