@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   }
   if (check) {
     const bool unfinished = kv::endofday::CloseIsUnfinished(dataDir);
-    std::printf("%s\n", unfinished ? "An unfinished close is waiting for recovery"
-                                   : "No unfinished close");
+    std::printf("%s\n",
+                unfinished ? "An unfinished close is waiting for recovery" : "No unfinished close");
     return unfinished ? 1 : 0;
   }
   PrintLines lines;
