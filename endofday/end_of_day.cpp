@@ -114,8 +114,9 @@ bool BackUp(const TCloseConfig& config) {
   return ok;
 }
 
-void DoRun(station::TSystemSettings& settings, TStatusSink& sink, const TEndOfDayOptions& options,
-           TEndOfDayResult& result) {
+int DoRun(station::TSystemSettings& settings, TStatusSink& sink, const TEndOfDayOptions& options,
+          TEndOfDayResult& result) {
+  int code = 0;
   sink.ClearStatus();
   sink.AddStatus("Check if any new shipments");
   auto clock = [&] { return options.clock ? options.clock() : platform::now(); };
@@ -149,6 +150,7 @@ void DoRun(station::TSystemSettings& settings, TStatusSink& sink, const TEndOfDa
     if (RecoverClose(dataDir, sink, error) != 0) {
       sink.AddStatus("The close cannot run until the recovery succeeds (" + error + ")");
       proceed = false;
+      code = 2;
     }
   }
 
@@ -175,6 +177,7 @@ void DoRun(station::TSystemSettings& settings, TStatusSink& sink, const TEndOfDa
     if (!backedUp) {
       sink.AddStatus("The backup is incomplete; the close stops without changing any table");
       journal.Remove();
+      code = 3;
     } else {
       // The day tables of the last close are archived already; empty, they cannot be mistaken
       // for this close's by a recovery.
@@ -203,6 +206,7 @@ void DoRun(station::TSystemSettings& settings, TStatusSink& sink, const TEndOfDa
       if (rc != 0) {
         sink.AddStatus("The update step could not run; no shipment was closed");
         journal.Remove();
+        code = 4;
       } else {
         journal.Set("State", "archive");
         journal.Save();
@@ -260,6 +264,7 @@ void DoRun(station::TSystemSettings& settings, TStatusSink& sink, const TEndOfDa
   if (!SaveUploadSummary(programDir, ini, platform::dateOf(clock()))) {
     sink.AddStatus("Cannot write the upload summary to " + ini);
   }
+  return code;
 }
 
 }  // namespace
@@ -357,8 +362,7 @@ int RunEndOfDay(station::TSystemSettings& settings, TStatusSink& sink,
                 const TEndOfDayOptions& options, TEndOfDayResult* result) {
   TEndOfDayResult local;
   try {
-    DoRun(settings, sink, options, result ? *result : local);
-    return 0;
+    return DoRun(settings, sink, options, result ? *result : local);
   } catch (const std::exception& e) {
     sink.AddStatus(std::string("The close stopped: ") + e.what());
   } catch (...) {

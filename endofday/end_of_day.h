@@ -54,7 +54,9 @@ struct TEndOfDayResult {
 };
 
 // The close. 0 when it ran to its end (with or without new shipments); otherwise the status
-// lines say what stopped it. Never throws.
+// lines say what stopped it: 1 an unexpected error, 2 an unfinished earlier close could not be
+// recovered, 3 the backup failed, 4 the update step could not run (in 2 to 4 no working table
+// was changed). Never throws.
 int RunEndOfDay(station::TSystemSettings& settings, TStatusSink& sink,
                 const TEndOfDayOptions& options = {}, TEndOfDayResult* result = nullptr);
 

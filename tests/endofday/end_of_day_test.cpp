@@ -186,6 +186,21 @@ TEST(EndOfDay, MissingShipmentTableIsReported) {
   EXPECT_EQ(r.lines.lines[2], "No new shipments to process");
 }
 
+TEST(EndOfDay, WithoutPackagesNothingChanges) {
+  CloseRun r;
+  r.st.AddShipment(Ship{});
+  std::filesystem::remove(r.st.Path("PACKAGE.dbf"));
+  std::filesystem::remove(r.st.Path("PACKAGE.cdx"));
+  EXPECT_EQ(r.Go(), 3);
+  EXPECT_EQ(r.st.Ids("SHIPMENT"), (std::multiset<long>{1}));
+  EXPECT_FALSE(r.st.Exists("ARCHIVE"));
+  EXPECT_TRUE(r.calls.empty());
+  EXPECT_FALSE(r.st.Exists("BACKUP/EODRUN.TXT"));
+  EXPECT_NE(
+      std::find(r.lines.lines.begin(), r.lines.lines.end(), "The working table package is missing"),
+      r.lines.lines.end());
+}
+
 TEST(EndOfDay, RemoteDatabasePlugIn) {
   const std::string dir = std::string(KV_BINARY_DIR) + "/tests/eodplugin";
   if (!std::filesystem::exists(dir + "/libremotedb.so")) {
