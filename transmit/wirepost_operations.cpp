@@ -1,6 +1,7 @@
 // The requests this build of Wirepost has. Each action's request is added here as it arrives
 // (upload, data-centre requests, tracking, pickups); an operation left empty makes its switch
 // and menu item report that the action is not available.
+#include "transmit/pickup.h"
 #include "transmit/upload/upload_driver.h"
 #include "transmit/wirepost_app.h"
 
@@ -19,6 +20,10 @@ void InstallOperations(TWirepostOperations& operations) {
     upload::TUpload driver(env);
     driver.Run(false);
   };
+  // The pickup request and its cancellation (switches /P and /X, "&Pickup", "C&ancel Pickup"):
+  // the station's pickup program run around the data-centre connection.
+  operations.pickupRequest = [](TWirepostApp& app) { RunPickupRequest(app); };
+  operations.pickupCancel = [](TWirepostApp& app) { RunPickupCancel(app); };
 }
 
 }  // namespace kv::transmit
