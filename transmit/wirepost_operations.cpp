@@ -2,6 +2,7 @@
 // (upload, data-centre requests, tracking, pickups); an operation left empty makes its switch
 // and menu item report that the action is not available.
 #include "transmit/pickup.h"
+#include "transmit/requests.h"
 #include "transmit/upload/upload_driver.h"
 #include "transmit/wirepost_app.h"
 
@@ -24,6 +25,14 @@ void InstallOperations(TWirepostOperations& operations) {
   // the station's pickup program run around the data-centre connection.
   operations.pickupRequest = [](TWirepostApp& app) { RunPickupRequest(app); };
   operations.pickupCancel = [](TWirepostApp& app) { RunPickupCancel(app); };
+  // The data-centre requests (switches /C, /S, /B, the upload's mail check and configuration
+  // message, and their menu items).
+  operations.commission = [](TWirepostApp& app) { return Commission(RequestContextOf(app)); };
+  operations.configMessage = [](TWirepostApp& app) {
+    return SendConfigMessage(RequestContextOf(app));
+  };
+  operations.addShippers = [](TWirepostApp& app) { return AddShippers(RequestContextOf(app)); };
+  operations.mailCheck = [](TWirepostApp& app) { return CheckMailbox(RequestContextOf(app)); };
 }
 
 }  // namespace kv::transmit
