@@ -3,8 +3,13 @@
 // the answers a data centre should never send, through a stand-in link.
 #include "transmit/requests.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "station/msg_file.h"
 #include "tests/station/shipper_test_tables.h"
@@ -148,6 +153,55 @@ TEST_F(Requests, SequenceNumbersRunFrom1To99999AndAround) {
   std::string error;
   EXPECT_EQ(transmit::NextRequestSequence((station_ / "none").string(), error), 0);
   EXPECT_FALSE(error.empty());
+}
+
+// Two programs taking numbers at once never get the same one (a child process and this one; no
+// data centre runs here, so the fork copies no threads).
+TEST(RequestSequence, TwoProgramsNeverShareANumber) {
+  const fs::path dir = MakeTempDir("kv-seq-");
+  std::string error;
+  ASSERT_TRUE(
+      schema::createTable(dir.string(), schema::tables::kPldSetup, schema::Layout::Current, error))
+      << error;
+  constexpr int kEach = 150;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  const fs::path mine = dir / (child == 0 ? "child.txt" : "parent.txt");
+  {
+    std::ofstream out(mine);
+    for (int i = 0; i < kEach; ++i) {
+      std::string e;
+      out << transmit::NextRequestSequence(dir.string(), e) << "\n";
+    }
+  }
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  std::set<long> numbers;
+  for (const char* name : {"child.txt", "parent.txt"}) {
+    std::ifstream in(dir / name);
+    long n = 0;
+    while (in >> n) {
+      EXPECT_GT(n, 0);
+      numbers.insert(n);
+    }
+  }
+  EXPECT_EQ(numbers.size(), 2u * kEach);
+  fs::remove_all(dir);
+}
+
+TEST_F(Requests, MenuItemsRunTheRequests) {
+  shippers({mainShipper(), added("S2", "B200")});
+  run();
+  app_->MenuCommission();
+  EXPECT_EQ(view_.title(), "Commissioning Successful") << allStatus();
+  EXPECT_TRUE(view_.menus);
+  app_->MenuAddShipper();
+  EXPECT_EQ(view_.title(), "Add shippers successful...") << allStatus();
+  EXPECT_EQ(get(2, "ERR_MESS"), "Waiting for book numbers");
+  app_->MenuCheckForMail();
+  EXPECT_GT(std::stol(get(2, "BOOK1")), 0);
+  EXPECT_TRUE(view_.menus);
 }
 
 TEST_F(Requests, HeadersAndBodyLength) {
