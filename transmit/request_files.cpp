@@ -131,13 +131,8 @@ bool InsideProgramDir(const TRequestContext& context, std::string_view file) {
   if (ec) return false;
   const auto path = std::filesystem::weakly_canonical(platform::resolvePath(file), ec);
   if (ec) return false;
-  auto d = dir.begin();
-  auto p = path.begin();
-  for (; d != dir.end(); ++d, ++p) {
-    if (d->empty()) continue;  // a trailing separator
-    if (p == path.end() || *d != *p) return false;
-  }
-  return p != path.end();
+  const auto relative = path.lexically_relative(dir);
+  return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
 void DeleteFile(std::string_view file) {
