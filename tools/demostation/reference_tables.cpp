@@ -402,8 +402,9 @@ void writeServices(Station& st) {
   for (const ServiceRow& r : rows) {
     RecordBuffer& rec = t.record();
     const std::string code = r.trackCodeOverride ? r.trackCodeOverride : trackCode(r.type, r.level);
-    std::string pld = code;
-    if (r.codeLetter != 0) pld += r.codeLetter;
+    // Upload codes are two characters: option rows keep the level digit and take their letter.
+    std::string pld = code.substr(0, 2);
+    if (r.codeLetter != 0) pld = std::string(1, code[0]) + r.codeLetter;
     rec.text("SVC_TYPE", std::string(1, r.type));
     rec.number("OPTION", r.level);
     rec.text("SERVICE", typeName(r.type) + kLevelNames[r.level] + r.suffix);

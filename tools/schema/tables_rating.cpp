@@ -118,7 +118,7 @@ constexpr TagSpec kCodeTag[] = {
 // SVC_TYPE is the type letter (D, T, I, N, R, U) and OPTION the service level (0 to 6).
 constexpr FieldDef kServicesFields[] = {
     chr("SVC_TYPE", 1),        num("OPTION", 2),     chr("SERVICE", 35),
-    chr("TRACK_CODE", 2),      chr("PLD_CODE", 3),   chr("PDF_CODE", 3),
+    chr("TRACK_CODE", 2),      chr("PLD_CODE", 2),   chr("PDF_CODE", 3),
     chr("ICON_1", 10),         chr("ICON_2", 10),    chr("ICON_3", 10),
     num("MAXI_TRACK", 3),      logical("XCOD"),      logical("COD"),
     num("DEL_CONF", 1),        logical("SAT_DEL"),   logical("EXCH_COLL").opt(),
