@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/version.h"
 #include "programs/wirepost/about_box.h"
+#include "programs/wirepost/cancel_window.h"
 #include "programs/wirepost/setup_dialog.h"
 
 namespace kv::wirepost {
@@ -80,6 +81,7 @@ TfrmMain::TfrmMain(transmit::TWirepostOperations operations, std::vector<std::st
   if (!app_->Start(startup, error)) AddStatus(error);
   app_->SetSetupDialog([this](long) { return TfrmSetup::Run(this, *app_); });
   frmAbout_ = new TfrmAbout(this, *app_);
+  new TfrmCancel(this, *app_);  // frmCancel: created at start, owned by the window
   Timer1_->start();
 
   setFixedSize(kWidth, kHeight);
