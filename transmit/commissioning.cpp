@@ -9,6 +9,7 @@
 #include "station/table_context.h"
 #include "transmit/request_internal.h"
 #include "transmit/requests.h"
+#include "transmit/upload/isp_account.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 
@@ -136,9 +137,9 @@ int commissionOne(const TRequestContext& c, int t, const std::string& password) 
     std::string user;
     std::string ispPassword;
     std::string access;
-    if (http->GetIspAccount(user, ispPassword, access) == 0) {
-      xbase::replace(t, "PLDUSER1", user);
-      xbase::replace(t, "PLDPASS1", ispPassword);
+    if (http->GetIspAccount(user, ispPassword, access) == 0 &&
+        !upload::StoreIspAccount(s, t, user, ispPassword)) {
+      c.Status("The dial-up account could not be stored; the station keeps the one it had");
     }
   } catch (...) {
     // The dial-up account is optional: the station keeps the one it had.

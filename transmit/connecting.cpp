@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
+#include "transmit/upload/isp_account.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 
@@ -25,9 +26,9 @@ bool dialUpAccount(station::TSystemSettings& settings, std::string& user, std::s
   }
   if (found) {
     user = xbase::OptFetch(t, "PLDUSER1", "");
-    password = xbase::OptFetch(t, "PLDPASS1", "");
     while (!user.empty() && user.back() == ' ') user.pop_back();
-    while (!password.empty() && password.back() == ' ') password.pop_back();
+    // The password is kept enciphered in the settings (or, from older software, in PLDPASS1).
+    upload::ReadIspPassword(settings, t, password);
   }
   xbase::d4close(t);
   return found && !user.empty();
