@@ -40,4 +40,63 @@ if ((${#missing[@]} > 0)); then
   echo "demo: built and installed what exists; not there yet: ${missing[*]}"
   exit 0
 fi
-echo "demo: all programs present"
+
+# The project's data centre on 127.0.0.1, on a port it picks itself; it stops by itself when idle.
+dc=demo/datacentre
+rm -rf -- "$dc"
+mkdir -p "$dc"
+export KV_REGISTRY_FILE="$PWD/$station/registry.ini"
+export KV_RUN_DIR="$PWD/demo/run"
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$KV_RUN_DIR"
+mailbox=$(sed -n 's/^MailboxID="\(.*\)"$/\1/p' "$station/registry.ini" | head -n 1)
+password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
+printf '%s\n' "$password" | "$bin/tools/dcserver/dcserver" --data "$dc" add-mailbox "$mailbox"
+"$bin/tools/dcserver/dcserver" --data "$dc" --port 0 --idle-exit 300 >"$dc/server.out" \
+  2>"$dc/server.log" &
+server=$!
+trap 'kill "$server" 2>/dev/null || true' EXIT
+port=""
+for _ in $(seq 1 100); do
+  port=$(sed -n 's/^listening 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$dc/server.out" | head -n 1)
+  [[ -n "$port" ]] && break
+  sleep 0.1
+done
+if [[ -z "$port" ]]; then
+  echo "demo: the data centre did not start; see $dc/server.log" >&2
+  exit 1
+fi
+echo "demo: data centre listening on 127.0.0.1:$port (mailbox $mailbox)"
+
+# The station as after commissioning: the link's credentials file and the data centre's address.
+umask 077
+printf 'MailboxID=%s&Password=%s&RegistrationID=DEMO\n' "$mailbox" "$password" \
+  >"$station/zallink.cred"
+umask 022
+sed -i "s|^HostIP=.*|HostIP=http://127.0.0.1:$port|" "$station/KORVALIN.INI"
+
+# The main job: one end-of-day close, which starts Wirepost with the upload switch and waits.
+echo "demo: running dayclose /A"
+set +e
+# Every status line goes to demo/dayclose.out; the byte counts of the transfers stay out of sight.
+(cd "$station" && KV_PROGRAM_DIR="$PWD" ./dayclose /A) | tee demo/dayclose.out |
+  grep -v -E '^(Sent|Received) [0-9]+ of [0-9]+ bytes$' || true
+rc=${PIPESTATUS[0]}
+set -e
+
+echo
+echo "demo: what happened"
+echo "  dayclose exit code: $rc"
+if [[ -x "$bin/tools/tableinspect/kvtable" ]]; then
+  echo "  upload status rows (pldstat):"
+  "$bin/tools/tableinspect/kvtable" records "$station/pldstat" | sed 's/^/    /'
+fi
+echo "  archive tables written:"
+find "$station" -ipath '*archive*' -iname '*.dbf' | sort | sed 's/^/    /'
+echo "  upload files accepted by the data centre:"
+find "$dc" -path '*uploads*' -type f | sort | sed 's/^/    /'
+echo "  still open in SHIPMENT: $("$bin/tools/tableinspect/kvtable" structure "$station/SHIPMENT" |
+  sed -n 's/^records *//p') records"
+echo "demo: look in $station (tables, KORVALIN.INI, dayclose.ini), demo/dayclose.out (status" \
+  "lines) and $dc (the data centre's store and log)"
+exit "$rc"
