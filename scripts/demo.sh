@@ -80,7 +80,7 @@ echo "demo: running dayclose /A"
 set +e
 # Every status line goes to demo/dayclose.out; the byte counts of the transfers stay out of sight.
 (cd "$station" && KV_PROGRAM_DIR="$PWD" ./dayclose /A) | tee demo/dayclose.out |
-  grep -v -E '^(Sent|Received) [0-9]+ of [0-9]+ bytes$' || true
+  grep -v -E '^(Sent|Received) [0-9]+ of [0-9]+ bytes$'
 rc=${PIPESTATUS[0]}
 set -e
 
