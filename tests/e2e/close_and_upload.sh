@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# A generated station closes its day with `dayclose /A`, which starts `wirepost /U`; the
+# project's data centre on 127.0.0.1 accepts the files. Checked: every status row sent, the
+# day's archive tables written, one upload per row in the data centre, the window's upload
+# summary written, and the working tables holding exactly the shipments that stay open.
+set -euo pipefail
+kvdemo=$1 dcserver=$2 dayclose=$3 wirepost=$4 kvtable=$5
+
+work=$(mktemp -d)
+server=""
+cleanup() {
+  [[ -n "$server" ]] && kill "$server" 2>/dev/null || true
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+station=$work/station
+dc=$work/dc
+"$kvdemo" --dir "$station" --seed 7 --shipments 300 --multi-shipper --quiet
+cp "$dayclose" "$wirepost" "$station/"
+export KV_REGISTRY_FILE=$station/registry.ini KV_RUN_DIR=$work/run KV_PROGRAM_DIR=$station
+mkdir -p "$KV_RUN_DIR" "$dc"
+
+count() { "$kvtable" structure "$1" | sed -n 's/^records *//p'; }
+closable_before=$("$kvtable" records "$station/SHIPMENT" --where 'VOID = .F.' | wc -l)
+total_before=$(count "$station/SHIPMENT")
+# Shipments in error ("E") may be deleted by the close (voided ones, or old ones when the station
+# deletes them automatically); they are never archived.
+errors=$("$kvtable" records "$station/SHIPMENT" --where 'ERR_STAT = "E"' | wc -l)
+
+mailbox=$(sed -n 's/^MailboxID="\(.*\)"$/\1/p' "$station/registry.ini" | head -n 1)
+[[ -n "$mailbox" ]] || fail "the generated station names no mailbox"
+printf 'e2e-secret\n' | "$dcserver" --data "$dc" add-mailbox "$mailbox"
+"$dcserver" --data "$dc" --port 0 --idle-exit 120 >"$dc/out" 2>"$dc/log" &
+server=$!
+port=""
+for _ in $(seq 1 100); do
+  port=$(sed -n 's/^listening 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$dc/out" | head -n 1)
+  [[ -n "$port" ]] && break
+  sleep 0.1
+done
+[[ -n "$port" ]] || fail "the data centre did not start"
+(umask 077 && printf 'MailboxID=%s&Password=e2e-secret&RegistrationID=E2E\n' "$mailbox" \
+  >"$station/zallink.cred")
+sed -i "s|^HostIP=.*|HostIP=http://127.0.0.1:$port|" "$station/KORVALIN.INI"
+
+(cd "$station" && ./dayclose /A) >"$work/dayclose.out" 2>&1 || {
+  cat "$work/dayclose.out" >&2
+  fail "dayclose /A failed"
+}
+grep -q "EOD complete" "$work/dayclose.out" || fail "no closing status line"
+
+rows=$("$kvtable" records "$station/pldstat")
+[[ -n "$rows" ]] || fail "no upload status rows"
+if grep -q 'SENT=\[F\]' <<<"$rows"; then
+  echo "$rows" >&2
+  fail "a status row stayed unsent"
+fi
+row_count=$(grep -c 'SENT=\[T\]' <<<"$rows")
+uploads=$(find "$dc" -path '*uploads*' -type f | wc -l)
+[[ "$uploads" -eq "$row_count" ]] || fail "$uploads uploads for $row_count status rows"
+
+day=$(date +%y%m%d)
+for prefix in S P; do
+  archive=$(find "$station" -ipath "*archive*" -iname "${prefix}${day}.dbf" | head -n 1)
+  [[ -n "$archive" ]] || fail "archive table ${prefix}${day} missing"
+  "$kvtable" check "$archive" >/dev/null || fail "archive table $archive fails its check"
+done
+archived=$(count "$(find "$station" -ipath '*archive*' -iname "S${day}.dbf" | head -n 1)")
+[[ "$archived" -gt 0 ]] || fail "nothing archived"
+[[ "$archived" -le "$closable_before" ]] || fail "more shipments archived than could close"
+
+open_after=$(count "$station/SHIPMENT")
+[[ "$open_after" -lt "$total_before" ]] || fail "no shipment left the working table"
+"$kvtable" check "$station/SHIPMENT" >/dev/null || fail "SHIPMENT fails its check"
+# Nothing closed twice, nothing lost: every shipment is still open or archived, but for shipments
+# in error, which the close may delete.
+[[ $((open_after + archived)) -le "$total_before" ]] ||
+  fail "$open_after open + $archived archived > $total_before before the close"
+[[ $((open_after + archived + errors)) -ge "$total_before" ]] ||
+  fail "$open_after open + $archived archived + $errors in error < $total_before before the close"
+
+ini=$(find "$station" -maxdepth 1 -iname 'dayclose.ini' | head -n 1)
+[[ -n "$ini" ]] && grep -qi 'UploadDate' "$ini" || fail "the upload summary was not written"
+echo "closed $archived shipments, $row_count status rows sent, $open_after still open"
