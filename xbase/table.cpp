@@ -107,7 +107,20 @@ std::unique_ptr<Table> Table::open(std::string_view stationPath) {
       throw XbaseError("the production index of " + path + " is missing: " + ipath);
     }
     t->cdxFd_ = openIndexFd(ipath, t->dbf_->readOnly(), false);
-    t->cdx_ = CdxFile::open(t->cdxFd_, ipath);
+    try {
+      t->cdx_ = CdxFile::open(t->cdxFd_, ipath);
+    } catch (const XbaseError&) {
+      // Another program may be half-way through changing the index: read it again while
+      // holding the table's write lock, which every writer holds for the whole change.
+      if (!t->dbf_->lockWrite(t->lockTimeoutMs_)) throw;
+      try {
+        t->cdx_ = CdxFile::open(t->cdxFd_, ipath);
+      } catch (...) {
+        t->dbf_->unlockWrite();
+        throw;
+      }
+      t->dbf_->unlockWrite();
+    }
     t->loadTags();
   }
   t->record_ = t->dbf_->blankRecord();

@@ -236,9 +236,15 @@ TEST(Tables, TwoProcessesAppendingLoseNothing) {
     if (kids[k] == 0) {
       int cb = OpenData();
       int t = mOpen(cb, dir.file("shared"), "");
-      if (t == 0) ::_exit(2);
+      if (t == 0) {
+        std::fprintf(stderr, "child %d: %s\n", k, code4errorText(cb).c_str());
+        ::_exit(2);
+      }
       for (int i = 0; i < perChild; ++i) {
-        if (d4appendBlank(t) != 0) ::_exit(3);
+        if (d4appendBlank(t) != 0) {
+          std::fprintf(stderr, "child %d: %s\n", k, code4errorText(cb).c_str());
+          ::_exit(3);
+        }
         ireplace(t, "SHIPMENTID", k * 100000 + i);
         replace(t, "NAME", k ? "second" : "first");
         if (d4flush(t) != 0) ::_exit(4);
