@@ -263,6 +263,10 @@ int Table::positionFromCursor() {
 }
 
 int Table::top() {
+  return readConsistently([&] { return topImpl(); });
+}
+
+int Table::topImpl() {
   flush();
   refreshShared();
   int tag = selected_;
@@ -285,6 +289,10 @@ int Table::top() {
 }
 
 int Table::bottom() {
+  return readConsistently([&] { return bottomImpl(); });
+}
+
+int Table::bottomImpl() {
   flush();
   refreshShared();
   int tag = selected_;
@@ -321,6 +329,10 @@ void Table::syncCursor() {
 }
 
 int Table::skip(long count) {
+  return readConsistently([&] { return skipImpl(count); });
+}
+
+int Table::skipImpl(long count) {
   flush();
   if (recno_ == 0) {
     if (eof_ && count > 0) return kEof;
@@ -416,6 +428,10 @@ std::string Table::seekKey(const Tag& tag, double value) const {
 }
 
 int Table::seekEncoded(int tagIndex, const std::string& key, bool partial) {
+  return readConsistently([&] { return seekEncodedImpl(tagIndex, key, partial); });
+}
+
+int Table::seekEncodedImpl(int tagIndex, const std::string& key, bool partial) {
   flush();
   refreshShared();
   const Tag& tag = tags_[static_cast<size_t>(tagIndex)];

@@ -146,6 +146,30 @@ class Table : private RecordView {
   std::string seekKey(const Tag& tag, std::string_view text) const;
   std::string seekKey(const Tag& tag, double value) const;
   int seekEncoded(int tag, const std::string& key, bool partial);
+  int seekEncodedImpl(int tag, const std::string& key, bool partial);
+  int topImpl();
+  int bottomImpl();
+  int skipImpl(long count);
+  // Readers take no lock: when another program is half-way through changing the index, a read
+  // can meet pages that do not fit together yet. Such a read is done again under the table's
+  // write lock, which every writer holds for the whole of a change.
+  template <typename F>
+  int readConsistently(F&& read) {
+    try {
+      return read();
+    } catch (const XbaseError&) {
+      if (writeDepth_ > 0 || !cdx_ || !dbf_->lockWrite(lockTimeoutMs_)) throw;
+      try {
+        cdx_->refresh();
+        int result = read();
+        dbf_->unlockWrite();
+        return result;
+      } catch (...) {
+        dbf_->unlockWrite();
+        throw;
+      }
+    }
+  }
   int positionFromCursor();
   void load(uint32_t recno);
   void clearPosition(bool eof);
