@@ -263,36 +263,15 @@ int Table::positionFromCursor() {
 }
 
 int Table::top() {
-  return readConsistently([&] { return topImpl(); });
-}
-
-int Table::topImpl() {
-  flush();
-  refreshShared();
-  int tag = selected_;
-  if (tag < 0) {
-    if (freshCount() == 0) {
-      clearPosition(true);
-      return kEof;
-    }
-    load(1);
-    return kOk;
-  }
-  cursor_.emplace(cdx_->cursor(tags_[static_cast<size_t>(tag)].cdxTag));
-  cursorTag_ = tag;
-  bool ok = tags_[static_cast<size_t>(tag)].def.descending ? cursor_->last() : cursor_->first();
-  if (!ok) {
-    clearPosition(true);
-    return kEof;
-  }
-  return positionFromCursor();
+  return readConsistently([&] { return endImpl(true); });
 }
 
 int Table::bottom() {
-  return readConsistently([&] { return bottomImpl(); });
+  return readConsistently([&] { return endImpl(false); });
 }
 
-int Table::bottomImpl() {
+// The first (top) or last (bottom) record of the selected order.
+int Table::endImpl(bool first) {
   flush();
   refreshShared();
   int tag = selected_;
@@ -301,12 +280,14 @@ int Table::bottomImpl() {
       clearPosition(true);
       return kEof;
     }
-    load(dbf_->recordCount());
+    load(first ? 1 : dbf_->recordCount());
     return kOk;
   }
   cursor_.emplace(cdx_->cursor(tags_[static_cast<size_t>(tag)].cdxTag));
   cursorTag_ = tag;
-  bool ok = tags_[static_cast<size_t>(tag)].def.descending ? cursor_->first() : cursor_->last();
+  // A descending order is the stored order walked from the end.
+  bool fromStart = first != tags_[static_cast<size_t>(tag)].def.descending;
+  bool ok = fromStart ? cursor_->first() : cursor_->last();
   if (!ok) {
     clearPosition(true);
     return kEof;
@@ -437,7 +418,6 @@ int Table::seekEncodedImpl(int tagIndex, const std::string& key, bool partial) {
   const Tag& tag = tags_[static_cast<size_t>(tagIndex)];
   cursor_.emplace(cdx_->cursor(tag.cdxTag));
   cursorTag_ = tagIndex;
-  lastSeekKey_ = key;
   auto prefixMatches = [&]() {
     std::string_view k = cursor_->key();
     if (partial) return k.substr(0, key.size()) == key;

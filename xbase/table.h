@@ -147,8 +147,7 @@ class Table : private RecordView {
   std::string seekKey(const Tag& tag, double value) const;
   int seekEncoded(int tag, const std::string& key, bool partial);
   int seekEncodedImpl(int tag, const std::string& key, bool partial);
-  int topImpl();
-  int bottomImpl();
+  int endImpl(bool first);
   int skipImpl(long count);
   // Readers take no lock: when another program is half-way through changing the index, a read
   // can meet pages that do not fit together yet. Such a read is done again under the table's
@@ -196,7 +195,6 @@ class Table : private RecordView {
   std::string record_;    // the current record as the caller sees it
   std::string original_;  // the current record as it is on disk
   bool changed_ = false;
-  std::string lastSeekKey_;
   int lockTimeoutMs_ = 30000;
   int writeDepth_ = 0;
   bool bulk_ = false;
