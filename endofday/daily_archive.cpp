@@ -1,11 +1,13 @@
 #include "endofday/daily_archive.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/paths.h"
 #include "station/table_context.h"
 #include "xbase/engine.h"
+#include "xbase/table.h"
 #include "xbase/tabutil.h"
 
 namespace kv::endofday {
@@ -75,91 +77,175 @@ std::vector<TArchiveTable> ArchiveTables(const TCloseConfig& config, std::string
   return out;
 }
 
-bool ArchiveDay(const TCloseConfig& config, std::string_view archiveDir, DateTime closeDate,
-                bool hvMultiShipper) {
-  bool ok = true;
-  if (!x::MakeDir(archiveDir)) {
-    config.Status("Cannot create the archive directory " + std::string(archiveDir));
+namespace {
+
+// Whether an archive table opens, read afresh from the disk (with `why` when it does not).
+bool opens(const std::string& archive, std::string& why) {
+  try {
+    x::Table::open(archive);
+    return true;
+  } catch (const std::exception& e) {
+    why = e.what();
     return false;
   }
-  const auto tables = ArchiveTables(config, archiveDir, closeDate, hvMultiShipper);
-  for (const auto& a : tables) {
-    if (!exists(a.source + ".dbf")) {
-      config.Status("Nothing to archive from " + a.source + ": the table is missing");
-      if (a.prefix == 'S' || a.prefix == 'P') ok = false;
-      continue;
-    }
-    bool appended = false;
-    if (exists(a.archive)) {
-      appended = x::cbAppendFrom(a.source, withoutExt(a.archive));
-      if (!appended) {
-        const std::string why = x::code4errorText(0);
-        const std::string aside = setAside(a.archive);
-        config.Status("The archive table " + a.archive + " cannot be added to (" + why +
-                      "); it is kept as " + aside + " and a new one is started");
-      }
-    }
-    if (!appended && !copyNew(a)) {
-      config.Status("Cannot archive " + a.source + ": " + x::code4errorText(0));
-      ok = false;
-    }
-    config.Checkpoint(std::string("archive:") + a.prefix);
-  }
+}
 
-  // ARS shipments go to the archive directly from the working tables.
+// One archive table: the day appended to it, or copied as a new one.
+bool archiveTable(const TCloseConfig& config, const TArchiveTable& a) {
+  if (!exists(a.source + ".dbf")) {
+    // MInvoice and the consolidation copy are there only at stations that use them.
+    const bool optional = a.prefix == 'M' || a.prefix == 'C';
+    if (!optional) {
+      config.Status(config.Text("Nothing to archive from " + a.source + ": the table is missing",
+                                "Rien à archiver de " + a.source + " : la table est introuvable"));
+    }
+    return optional;
+  }
+  if (exists(a.archive)) {
+    std::string why;
+    if (opens(a.archive, why)) {
+      if (x::cbAppendFrom(a.source, withoutExt(a.archive))) return true;
+      config.Status(config.Text(
+          "Cannot add to the archive table " + a.archive + ": " + x::code4errorText(0),
+          "Impossible d'ajouter à la table d'archive " + a.archive + " : " + x::code4errorText(0)));
+      return false;
+    }
+    if (config.archiveSetAside) config.archiveSetAside(a.archive);
+    const std::string aside = setAside(a.archive);
+    config.Status(config.Text("The archive table " + a.archive + " is damaged (" + why +
+                                  "); it is kept as " + aside + " and a new one is started",
+                              "La table d'archive " + a.archive + " est endommagée (" + why +
+                                  "); elle est gardée sous " + aside +
+                                  " et une nouvelle est commencée"));
+  }
+  if (copyNew(a)) return true;
+  config.Status(config.Text("Cannot archive " + a.source + ": " + x::code4errorText(0),
+                            "Impossible d'archiver " + a.source + " : " + x::code4errorText(0)));
+  return false;
+}
+
+// Moves one ARS shipment (the record `ship` stands on) and its first package row to the
+// archive; the working rows are deleted only after their copies are written.
+bool moveArsShipment(int ship, int pack, int s, int p) {
+  const long id = x::lfetch(ship, "SHIPMENTID");
+  const bool found = x::d4seekDouble(pack, static_cast<double>(id)) == 0 &&
+                     x::lfetch(pack, "SHIPMENTID") == id && !x::d4deleted(pack);
+  if (!x::AppendRecord(ship, s) || x::d4flush(s) != 0) return false;
+  if (found && (!x::AppendRecord(pack, p) || x::d4flush(p) != 0)) return false;
+  if (found && (x::d4delete(pack) != 0 || x::d4flush(pack) != 0)) return false;
+  return x::d4delete(ship) == 0 && x::d4flush(ship) == 0;
+}
+
+bool anyArs(int ship) {
+  for (int rc = x::d4top(ship); rc == 0; rc = x::d4skip(ship, 1)) {
+    if (!x::d4deleted(ship) && x::tfetch(ship, "ARS")) return true;
+  }
+  return false;
+}
+
+// ARS shipments go to the archive directly from the working tables.
+bool archiveArsShipments(const TCloseConfig& config, const std::string& sArchive,
+                         const std::string& pArchive) {
   station::TEngineUse engine;
   const int cb = engine.Context();
-  const std::string sArchive = withoutExt(tables[tables.size() - 4].archive);
-  const std::string pArchive = withoutExt(tables[tables.size() - 3].archive);
   int ship = x::mOpen(cb, platform::joinPath(config.dataDir, "shipment"), "");
   int pack = x::mOpen(cb, platform::joinPath(config.dataDir, "package"), "shipmentid");
   int s = exists(sArchive + ".dbf") ? x::mOpen(cb, sArchive, "") : 0;
   int p = exists(pArchive + ".dbf") ? x::mOpen(cb, pArchive, "") : 0;
+  bool ok = true;
   if (ship && pack && s && p) {
     bool moved = false;
     const long count = x::d4recCount(ship);
-    for (long r = 1; r <= count; ++r) {
+    for (long r = 1; r <= count && ok; ++r) {
       if (x::d4go(ship, r) != 0) break;
       if (x::d4deleted(ship) || !x::tfetch(ship, "ARS")) continue;
-      if (!x::AppendRecord(ship, s)) {
-        config.Status("Cannot archive ARS shipment ID #" +
-                      std::to_string(x::lfetch(ship, "SHIPMENTID")) + "; it stays open");
+      if (!moveArsShipment(ship, pack, s, p)) {
+        config.Status(config.Text(
+            "Cannot archive ARS shipment ID #" + std::to_string(x::lfetch(ship, "SHIPMENTID")) +
+                ": " + x::code4errorText(cb),
+            "Impossible d'archiver l'envoi ARS no " +
+                std::to_string(x::lfetch(ship, "SHIPMENTID")) + " : " + x::code4errorText(cb)));
         ok = false;
-        continue;
-      }
-      // Only the first package row of an ARS shipment is archived.
-      const long id = x::lfetch(ship, "SHIPMENTID");
-      const bool found = x::d4seekDouble(pack, static_cast<double>(id)) == 0 &&
-                         x::lfetch(pack, "SHIPMENTID") == id && !x::d4deleted(pack);
-      x::d4delete(ship);
-      x::d4flush(ship);
-      if (found) {
-        x::AppendRecord(pack, p);
-        x::d4delete(pack);
-        x::d4flush(pack);
+        break;
       }
       moved = true;
       config.Checkpoint("archive:ars");
     }
-    if (moved) {
-      x::d4pack(ship);
-      x::d4pack(pack);
-    }
-  } else if (ship) {
-    // Nothing to do without ARS shipments; say so only when there are some.
-    bool any = false;
-    for (int rc = x::d4top(ship); rc == 0 && !any; rc = x::d4skip(ship, 1)) {
-      any = !x::d4deleted(ship) && x::tfetch(ship, "ARS");
-    }
-    if (any) {
-      config.Status("Cannot open the tables for the ARS shipments; they stay open: " +
-                    x::code4errorText(cb));
-      ok = false;
-    }
+    if (ok && moved) ok = x::d4pack(ship) == 0 && x::d4pack(pack) == 0;
+  } else if (!ship || anyArs(ship)) {
+    config.Status(
+        config.Text("Cannot open the tables for the ARS shipments: " + x::code4errorText(cb),
+                    "Impossible d'ouvrir les tables des envois ARS : " + x::code4errorText(cb)));
+    ok = false;
   }
   for (int t : {ship, pack, s, p}) {
     if (t) x::d4close(t);
   }
+  return ok;
+}
+
+}  // namespace
+
+bool ArchiveDay(const TCloseConfig& config, std::string_view archiveDir, DateTime closeDate,
+                bool hvMultiShipper) {
+  if (!x::MakeDir(archiveDir)) {
+    config.Status(
+        config.Text("Cannot create the archive directory " + std::string(archiveDir),
+                    "Impossible de créer le répertoire d'archive " + std::string(archiveDir)));
+    return false;
+  }
+  const auto tables = ArchiveTables(config, archiveDir, closeDate, hvMultiShipper);
+  for (const auto& a : tables) {
+    if (!archiveTable(config, a)) return false;
+    config.Checkpoint(std::string("archive:") + a.prefix);
+  }
+  return archiveArsShipments(config, withoutExt(tables[tables.size() - 4].archive),
+                             withoutExt(tables[tables.size() - 3].archive));
+}
+
+// ---- Master-invoice lines -------------------------------------------------------------------
+
+long MasterInvoiceLineCount(std::string_view dataDir) {
+  const std::string path = platform::joinPath(dataDir, "MInvoice");
+  if (!exists(path + ".dbf")) return 0;
+  station::TEngineUse engine;
+  const int t = x::mOpen(engine.Context(), path, "");
+  if (t == 0) return 0;
+  const long count = x::d4recCount(t);
+  x::d4close(t);
+  return count;
+}
+
+bool RemoveMasterInvoiceLines(const TCloseConfig& config, TCloseJournal& journal, long lines,
+                              std::string& why) {
+  const std::string path = platform::joinPath(config.dataDir, "MInvoice");
+  if (lines <= 0 || !exists(path + ".dbf")) return true;
+  station::TEngineUse engine;
+  const int cb = engine.Context();
+  const int t = x::mOpen(cb, path, "");
+  if (t == 0) {
+    why = x::code4errorText(cb);
+    return false;
+  }
+  bool ok = x::d4lockFile(t) == 0;
+  if (ok && journal.Get("State") != "minvoice-pack") {
+    journal.Set("State", "minvoice");
+    ok = journal.Save();
+    const long count = std::min(lines, x::d4recCount(t));
+    for (long r = 1; ok && r <= count; ++r) {
+      ok = x::d4go(t, r) == 0 && x::d4delete(t) == 0;
+    }
+    ok = ok && x::d4flush(t) == 0;
+    config.Checkpoint("minvoice:marked");
+    if (ok) {
+      journal.Set("State", "minvoice-pack");
+      ok = journal.Save();
+    }
+  }
+  ok = ok && x::d4pack(t) == 0;
+  if (!ok) why = x::code4errorText(cb);
+  x::d4unlock(t);
+  x::d4close(t);
   return ok;
 }
 

@@ -7,6 +7,7 @@
 #include "endofday/daily_archive.h"
 #include "endofday/holidays.h"
 #include "endofday/recovery.h"
+#include "endofday/table_check.h"
 #include "endofday/update_tables.h"
 #include "endofday/upload_status.h"
 #include "platform/dynlib.h"
@@ -83,7 +84,7 @@ bool BackUp(const TCloseConfig& config) {
     bool required;
   };
   static constexpr Item kItems[] = {{"shipment", false, true}, {"package", false, true},
-                                    {"danger", false, false},  {"invoice", false, false},
+                                    {"danger", false, true},   {"invoice", false, true},
                                     {"Consol", true, false},   {"Truck", true, false}};
   bool ok = true;
   for (const auto& item : kItems) {
@@ -114,158 +115,344 @@ bool BackUp(const TCloseConfig& config) {
   return ok;
 }
 
-int DoRun(station::TSystemSettings& settings, TStatusSink& sink, const TEndOfDayOptions& options,
-          TEndOfDayResult& result) {
-  int code = 0;
-  sink.ClearStatus();
-  sink.AddStatus("Check if any new shipments");
-  auto clock = [&] { return options.clock ? options.clock() : platform::now(); };
-  const DateTime started = clock();
-  const DateTime closeDate = CloseDateFor(started, settings.ValidateResellerReference().Value(),
-                                          settings.EODOverRide().Value());
-  result.closeDate = closeDate;
+// One close, step by step. Each step says what happened in a status line and, when it fails,
+// leaves the result that says how far the close got.
+class TCloseRun {
+ public:
+  TCloseRun(station::TSystemSettings& settings, TStatusSink& sink, const TEndOfDayOptions& options,
+            TEndOfDayResult& result)
+      : settings_(settings),
+        sink_(sink),
+        options_(options),
+        result_(result),
+        config_(TCloseConfig::FromSettings(settings, sink)),
+        programDir_(settings.ProgramDir()),
+        journal_(config_.dataDir) {}
 
-  TCloseConfig config = TCloseConfig::FromSettings(settings, sink);
-  config.today = platform::dateOf(started);
-  config.checkpoint = options.checkpoint;
-  if (options.nextBusinessDay) {
-    config.nextBusinessDay = options.nextBusinessDay;
-  } else {
-    const std::string ratingDir = settings.RatingDir();
-    config.nextBusinessDay = [ratingDir](DateTime day, const std::string& prov,
-                                         const std::string& country) {
-      return NextBusinessDay(ratingDir, prov, country, day);
-    };
-  }
-  const std::string dataDir = config.dataDir;
-  const std::string programDir = settings.ProgramDir();
+  int Run() {
+    sink_.ClearStatus();
+    sink_.AddStatus("Check if any new shipments");
+    const DateTime started = Clock();
+    closeDate_ = CloseDateFor(started, settings_.ValidateResellerReference().Value(),
+                              settings_.EODOverRide().Value());
+    result_.closeDate = closeDate_;
+    Configure(started);
+    engine_ = options_.engine ? options_.engine : engineUse_.Context();
 
-  station::TEngineUse engineUse;
-  const int engine = options.engine ? options.engine : engineUse.Context();
-
-  bool proceed = true;
-  if (CloseIsUnfinished(dataDir)) {
-    sink.AddStatus("The previous close did not finish; recovering it first");
-    std::string error;
-    if (RecoverClose(dataDir, sink, error) != 0) {
-      sink.AddStatus("The close cannot run until the recovery succeeds (" + error + ")");
-      proceed = false;
-      code = 2;
-    }
+    int code = Prepare();
+    if (code == kCloseDone && result_.newShipments) code = Close();
+    Finish(code);
+    return code;
   }
 
-  std::string error;
-  if (proceed && !HasNewShipments(dataDir, &error)) {
-    if (!error.empty()) sink.AddStatus(error);
-    sink.AddStatus("No new shipments to process");
-    proceed = false;
-  }
+ private:
+  DateTime Clock() const { return options_.clock ? options_.clock() : platform::now(); }
+  std::string Text(std::string_view en, std::string_view fr) const { return config_.Text(en, fr); }
+  void Status(const std::string& line) const { sink_.AddStatus(line); }
 
-  if (proceed) {
-    result.newShipments = true;
-    sink.AddStatus("Backing Up Shipment Data");
-    TRemoteDB remote;
-    remote.Load(engine, programDir, options.pluginDir);
-
-    TCloseJournal journal(dataDir);
-    journal.Set("State", "backup");
-    journal.Set("CloseDate", platform::formatDateTime("yyyymmdd", closeDate));
-    journal.Save();
-    config.Checkpoint("backup:start");
-    const bool backedUp = BackUp(config);
-    config.Checkpoint("backup:done");
-    if (!backedUp) {
-      sink.AddStatus("The backup is incomplete; the close stops without changing any table");
-      journal.Remove();
-      code = 3;
+  void Configure(DateTime started) {
+    config_.today = platform::dateOf(started);
+    config_.checkpoint = options_.checkpoint;
+    if (options_.nextBusinessDay) {
+      config_.nextBusinessDay = options_.nextBusinessDay;
     } else {
-      // The day tables of the last close are archived already; empty, they cannot be mistaken
-      // for this close's by a recovery.
-      for (const char* day : {"SHIPNDAY", "PACKNDAY", "DNGRNDAY", "INVNDAY"}) {
-        const std::string p = platform::joinPath(dataDir, day);
-        if (existsStation(p + ".dbf")) x::cbzap(p);
-      }
-      const std::string archiveDir = x::GetTransDir(dataDir, closeDate);
-      const bool hvMulti = config.mode == 1 && config.multiShipper;
-      int n = 0;
-      for (const auto& a : ArchiveTables(config, archiveDir, closeDate, hvMulti)) {
-        long count = -1;
-        if (existsStation(a.archive)) {
-          int t = x::mOpen(engine, a.archive, "");
-          count = t ? x::d4recCount(t) : 0;
-          if (t) x::d4close(t);
-        }
-        journal.Set("Archive" + std::to_string(++n), a.archive + "|" + std::to_string(count));
-      }
-      journal.Set("State", "update");
-      journal.Save();
+      const std::string ratingDir = settings_.RatingDir();
+      config_.nextBusinessDay = [ratingDir](DateTime day, const std::string& prov,
+                                            const std::string& country) {
+        return NextBusinessDay(ratingDir, prov, country, day);
+      };
+    }
+    config_.archiveSetAside = [this](const std::string& archive) { ArchiveRestarted(archive); };
+  }
 
-      sink.AddStatus("Updating Tables");
-      const int rc = UpdateTables(config, result.manifests, result.accounts, closeDate);
-      config.Checkpoint("update:done");
-      if (rc != 0) {
-        sink.AddStatus("The update step could not run; no shipment was closed");
-        journal.Remove();
-        code = 4;
-      } else {
-        journal.Set("State", "archive");
-        journal.Save();
-        sink.AddStatus(config.Text("Archiving Shipments...", "Archivage des envois en cours..."));
-        ArchiveDay(config, archiveDir, closeDate, hvMulti);
-        config.Checkpoint("archive:done");
-
-        if (remote.HasEOD()) {
-          sink.AddStatus("Running RemoteDBEOD");
-          remote.EOD(engine);
-        }
-
-        // Upload status rows, one per manifest.
-        const bool metric = settings.Units() == 1;
-        journal.Set("State", "status");
-        journal.Set("Metric", metric ? "1" : "0");
-        for (size_t i = 0; i < result.manifests.size(); ++i) {
-          journal.Set("Manifest" + std::to_string(i + 1), result.manifests[i]);
-          journal.Set("Account" + std::to_string(i + 1), result.accounts[i]);
-        }
-        journal.Save();
-        const size_t rows = config.multiShipper ? result.manifests.size()
-                                                : std::min<size_t>(1, result.manifests.size());
-        if (result.manifests.empty()) {
-          sink.AddStatus("No manifest was opened; no upload status row is added");
-        }
-        for (size_t i = 0; i < rows; ++i) {
-          std::string why;
-          if (!AddUploadStatus(dataDir, result.manifests[i], metric, result.accounts[i], clock(),
-                               closeDate, &why)) {
-            sink.AddStatus("Cannot add the upload status row of manifest " + result.manifests[i] +
-                           ": " + why);
-          }
-          config.Checkpoint("status:row");
-        }
-        journal.Remove();
-
-        UpdateVersionInfo(settings);
-        const std::string wirepost = platform::joinPath(programDir, "Wirepost.exe");
-        result.wirepostStarted = options.runProgram ? options.runProgram(wirepost, "/U", true)
-                                                    : defaultRunProgram(wirepost, "/U", true);
+  // Recovery of an earlier close, the tables' check and the new-shipment test.
+  int Prepare() {
+    const std::string& dataDir = config_.dataDir;
+    if (CloseIsUnfinished(dataDir)) {
+      Status("The previous close did not finish; recovering it first");
+      std::string error;
+      if (RecoverClose(dataDir, sink_, error) != 0) {
+        Status("The close cannot run until the recovery succeeds (" + error + ")");
+        return kCloseNotRecovered;
       }
     }
-    remote.Unload(engine);
+    const std::vector<TTableDamage> damage = CheckWorkingTables(config_);
+    if (!damage.empty()) {
+      ReportDamage(config_, damage);
+      return kCloseDamagedTable;
+    }
+    std::string error;
+    if (!HasNewShipments(dataDir, &error)) {
+      if (!error.empty()) {
+        Status(error);
+        return kCloseDamagedTable;
+      }
+      Status("No new shipments to process");
+      return kCloseDone;
+    }
+    result_.newShipments = true;
+    return kCloseDone;
   }
 
-  if (options.next != 0) {
-    sink.AddStatus("Next EOD will be at " + platform::formatDateTime("hh:nn", options.next));
-  } else {
-    sink.AddStatus("EOD complete");
+  // Steps 5 to 21 of a close with new shipments.
+  int Close() {
+    Status("Backing Up Shipment Data");
+    remote_.Load(engine_, programDir_, options_.pluginDir);
+    int code = BackUpAndUpdate();
+    if (code == kCloseDone) code = Archive();
+    if (code == kCloseDone) code = HandOver();
+    remote_.Unload(engine_);
+    return code;
   }
-  const std::string ini = options.daycloseIni.empty()
-                              ? platform::joinPath(programDir, "Dayclose.ini")
-                              : options.daycloseIni;
-  if (!SaveUploadSummary(programDir, ini, platform::dateOf(clock()))) {
-    sink.AddStatus("Cannot write the upload summary to " + ini);
+
+  int BackUpAndUpdate() {
+    journal_.Set("State", "backup");
+    journal_.Set("CloseDate", platform::formatDateTime("yyyymmdd", closeDate_));
+    journal_.Save();
+    config_.Checkpoint("backup:start");
+    const bool backedUp = BackUp(config_);
+    config_.Checkpoint("backup:done");
+    if (!backedUp) {
+      Status("The backup is incomplete; the close stops without changing any table");
+      journal_.Remove();
+      return kCloseBackupFailed;
+    }
+    // The day tables of the last close are archived already; empty, they cannot be mistaken
+    // for this close's by a recovery.
+    for (const char* day : {"SHIPNDAY", "PACKNDAY", "DNGRNDAY", "INVNDAY"}) {
+      const std::string p = platform::joinPath(config_.dataDir, day);
+      if (existsStation(p + ".dbf")) x::cbzap(p);
+    }
+    archiveDir_ = x::GetTransDir(config_.dataDir, closeDate_);
+    hvMulti_ = config_.mode == 1 && config_.multiShipper;
+    RecordArchiveCounts();
+    journal_.Set("State", "update");
+    journal_.Save();
+
+    Status("Updating Tables");
+    const int rc = UpdateTables(config_, result_.manifests, result_.accounts, closeDate_);
+    config_.Checkpoint("update:done");
+    if (rc == kUpdateNotRun) {
+      Status("The update step could not run; no shipment was closed");
+      journal_.Remove();
+      return kCloseUpdateNotRun;
+    }
+    if (rc != kUpdated) {
+      Status(Text("The update step stopped half-way",
+                  "L'étape de mise à jour s'est arrêtée en cours de route"));
+      return Undo();
+    }
+    return kCloseDone;
   }
-  return code;
-}
+
+  // The record count of every archive table of the close date, for a recovery to cut back to.
+  void RecordArchiveCounts() {
+    int n = 0;
+    for (const auto& a : ArchiveTables(config_, archiveDir_, closeDate_, hvMulti_)) {
+      long count = -1;
+      if (existsStation(a.archive)) {
+        int t = x::mOpen(engine_, a.archive, "");
+        count = t ? x::d4recCount(t) : 0;
+        if (t) x::d4close(t);
+      }
+      journal_.Set("Archive" + std::to_string(++n), a.archive + "|" + std::to_string(count));
+    }
+  }
+
+  // A damaged archive table was set aside and a new one is started: a recovery removes the
+  // new one instead of cutting it back to the old table's count.
+  void ArchiveRestarted(const std::string& archive) {
+    for (int n = 1;; ++n) {
+      const std::string key = "Archive" + std::to_string(n);
+      const std::string& entry = journal_.Get(key);
+      if (entry.empty()) break;
+      if (entry.substr(0, entry.rfind('|')) == archive) journal_.Set(key, archive + "|-1");
+    }
+    journal_.Save();
+  }
+
+  int Archive() {
+    const long masterLines = MasterInvoiceLinesToRemove();
+    journal_.Set("MInvoiceLines", std::to_string(masterLines));
+    journal_.Set("State", "archive");
+    journal_.Save();
+    Status(Text("Archiving Shipments...", "Archivage des envois en cours..."));
+    const bool archived = ArchiveDay(config_, archiveDir_, closeDate_, hvMulti_);
+    config_.Checkpoint("archive:done");
+    if (!archived) {
+      Status(Text("The day could not be archived", "La journée n'a pas pu être archivée"));
+      return Undo();
+    }
+    if (remote_.HasEOD()) {
+      Status("Running RemoteDBEOD");
+      remote_.EOD(engine_);
+    }
+    if (settings_.DLSEnable().Value()) {
+      Status(Text("Creating Export Files to Upload...",
+                  "Création des fichiers d'exportation pour être téléchargés en cours..."));
+      Status(Text("The dial-up export file is not built yet; nothing was written to SEND",
+                  "Le fichier d'exportation par modem n'est pas encore réalisé; rien n'a été "
+                  "écrit dans SEND"));
+    }
+    return kCloseDone;
+  }
+
+  // The update or the archive stopped half-way: the recovery puts the working tables and the
+  // archive back as they were before the close.
+  int Undo() {
+    std::string error;
+    if (RecoverClose(config_.dataDir, sink_, error) == 0) {
+      Status(
+          Text("The close was undone; every shipment it had taken is open again and the "
+               "next close takes it",
+               "La fermeture a été annulée; chaque envoi qu'elle avait pris est de nouveau "
+               "ouvert et la prochaine fermeture le prendra"));
+      return kCloseUndone;
+    }
+    Status(Text("The close could not be undone now (" + error +
+                    "); the next close or eodrecover finishes the recovery",
+                "La fermeture n'a pas pu être annulée maintenant (" + error +
+                    "); la prochaine fermeture ou eodrecover terminera la récupération"));
+    return kCloseRecoveryPending;
+  }
+
+  // The lines of MInvoice that this close archives or prints and then removes; 0 when the
+  // close leaves them.
+  long MasterInvoiceLinesToRemove() const {
+    const bool removes =
+        config_.multiShipper || config_.showGcc || config_.showNacb || config_.borderway;
+    return removes ? MasterInvoiceLineCount(config_.dataDir) : 0;
+  }
+
+  // Status rows, printing, exports, versions and the upload.
+  int HandOver() {
+    const bool rowsAdded = AddStatusRows();
+    Status("Printing PSB");
+    Status(Text("Printing is not built yet; no manifest or summary was printed",
+                "L'impression n'est pas encore réalisée; aucun manifeste ni sommaire n'a été "
+                "imprimé"));
+    const bool linesRemoved = RemoveMasterLines();
+    if (settings_.CreateFile().Value()) {
+      Status("Creating EOD Export File");
+      Status(Text("The comma-separated export file is not built yet; nothing was written",
+                  "Le fichier d'exportation CSV n'est pas encore réalisé; rien n'a été écrit"));
+    }
+    if (rowsAdded && linesRemoved) journal_.Remove();
+    UpdateVersionInfo(settings_);
+    const bool started = StartUpload();
+    StartDialUp();
+    if (!rowsAdded) return kCloseStatusRowsMissing;
+    if (!linesRemoved) return kCloseRecoveryPending;
+    return started ? kCloseDone : kCloseUploadNotStarted;
+  }
+
+  bool AddStatusRows() {
+    const bool metric = settings_.Units() == 1;
+    journal_.Set("State", "status");
+    journal_.Set("Metric", metric ? "1" : "0");
+    for (size_t i = 0; i < result_.manifests.size(); ++i) {
+      journal_.Set("Manifest" + std::to_string(i + 1), result_.manifests[i]);
+      journal_.Set("Account" + std::to_string(i + 1), result_.accounts[i]);
+    }
+    journal_.Save();
+    config_.Checkpoint("status:start");
+    const size_t rows = config_.multiShipper ? result_.manifests.size()
+                                             : std::min<size_t>(1, result_.manifests.size());
+    if (result_.manifests.empty()) {
+      Status("No manifest was opened; no upload status row is added");
+    }
+    bool ok = true;
+    for (size_t i = 0; i < rows; ++i) {
+      std::string why;
+      if (!AddUploadStatus(config_.dataDir, result_.manifests[i], metric, result_.accounts[i],
+                           Clock(), closeDate_, &why)) {
+        Status(Text("Cannot add the upload status row of manifest " + result_.manifests[i] + ": " +
+                        why + "; the next close or eodrecover adds it",
+                    "Impossible d'ajouter la ligne d'état de l'envoi du manifeste " +
+                        result_.manifests[i] + " : " + why +
+                        "; la prochaine fermeture ou eodrecover l'ajoutera"));
+        ok = false;
+      }
+      config_.Checkpoint("status:row");
+    }
+    result_.statusRowsAdded = ok;
+    return ok;
+  }
+
+  // The master-invoice lines the close archived (or printed) leave MInvoice.
+  bool RemoveMasterLines() {
+    const long lines = std::stol("0" + journal_.Get("MInvoiceLines"));
+    if (lines <= 0) return true;
+    std::string why;
+    if (RemoveMasterInvoiceLines(config_, journal_, lines, why)) return true;
+    Status(Text("Cannot empty the master-invoice table: " + why +
+                    "; the next close or eodrecover finishes it",
+                "Impossible de vider la table des factures principales : " + why +
+                    "; la prochaine fermeture ou eodrecover terminera"));
+    return false;
+  }
+
+  bool StartUpload() {
+    const std::string wirepost = platform::joinPath(programDir_, "Wirepost.exe");
+    result_.wirepostStarted = options_.runProgram ? options_.runProgram(wirepost, "/U", true)
+                                                  : defaultRunProgram(wirepost, "/U", true);
+    if (!result_.wirepostStarted) {
+      Status(Text("Cannot start " + wirepost +
+                      " for the upload; the day's status rows wait "
+                      "for the next upload",
+                  "Impossible de lancer " + wirepost +
+                      " pour l'envoi; les lignes d'état de la "
+                      "journée attendent le prochain envoi"));
+    }
+    return result_.wirepostStarted;
+  }
+
+  // The dial-up sender, started and not waited for.
+  void StartDialUp() {
+    if (!settings_.DLSEnable().Value()) return;
+    const std::string dialsnd = platform::joinPath(programDir_, "DIALSND.EXE");
+    const bool started = options_.runProgram ? options_.runProgram(dialsnd, "/D", false)
+                                             : platform::openProgram(dialsnd, "/D", programDir_);
+    if (!started) {
+      Status(Text("Cannot start the dial-up sender " + dialsnd,
+                  "Impossible de lancer le programme d'envoi par modem " + dialsnd));
+    }
+  }
+
+  void Finish(int code) {
+    if (code != kCloseDone) {
+      Status(Text("The close did not finish; the lines above say why",
+                  "La fermeture n'est pas terminée; les lignes ci-dessus disent pourquoi"));
+    }
+    if (options_.next != 0) {
+      Status("Next EOD will be at " + platform::formatDateTime("hh:nn", options_.next));
+    } else if (code == kCloseDone) {
+      Status("EOD complete");
+    }
+    const std::string ini = options_.daycloseIni.empty()
+                                ? platform::joinPath(programDir_, "Dayclose.ini")
+                                : options_.daycloseIni;
+    // A close that did not hand its whole day to the upload shows the upload error.
+    const bool handedOver = code == kCloseDone;
+    if (!SaveUploadSummary(programDir_, ini, platform::dateOf(Clock()), !handedOver)) {
+      Status("Cannot write the upload summary to " + ini);
+    }
+  }
+
+  station::TSystemSettings& settings_;
+  TStatusSink& sink_;
+  const TEndOfDayOptions& options_;
+  TEndOfDayResult& result_;
+  TCloseConfig config_;
+  const std::string programDir_;
+  TCloseJournal journal_;
+  station::TEngineUse engineUse_;
+  int engine_ = 0;
+  TRemoteDB remote_;
+  DateTime closeDate_ = 0;
+  std::string archiveDir_;
+  bool hvMulti_ = false;
+};
 
 }  // namespace
 
@@ -362,13 +549,13 @@ int RunEndOfDay(station::TSystemSettings& settings, TStatusSink& sink,
                 const TEndOfDayOptions& options, TEndOfDayResult* result) {
   TEndOfDayResult local;
   try {
-    return DoRun(settings, sink, options, result ? *result : local);
+    return TCloseRun(settings, sink, options, result ? *result : local).Run();
   } catch (const std::exception& e) {
     sink.AddStatus(std::string("The close stopped: ") + e.what());
   } catch (...) {
     sink.AddStatus("The close stopped on an unexpected error");
   }
-  return 1;
+  return kCloseError;
 }
 
 }  // namespace kv::endofday

@@ -50,13 +50,43 @@ struct TEndOfDayResult {
   bool newShipments = false;
   std::vector<std::string> manifests;
   std::vector<std::string> accounts;
+  bool statusRowsAdded = false;
   bool wirepostStarted = false;
 };
 
-// The close. 0 when it ran to its end (with or without new shipments); otherwise the status
-// lines say what stopped it: 1 an unexpected error, 2 an unfinished earlier close could not be
-// recovered, 3 the backup failed, 4 the update step could not run (in 2 to 4 no working table
-// was changed). Never throws.
+// The result of a close. Only kCloseDone means the day was closed, archived, given its upload
+// status rows and handed to Wirepost (or that there was nothing new to close). The status lines
+// say what happened in every case.
+enum TCloseResult : int {
+  kCloseDone = 0,
+  // An unexpected error stopped the close; the close journal stays, and the next close (or
+  // eodrecover) recovers.
+  kCloseError = 1,
+  // An earlier close that stopped half-way could not be recovered; nothing was changed.
+  kCloseNotRecovered = 2,
+  // The backup could not be taken; nothing was changed.
+  kCloseBackupFailed = 3,
+  // The update step could not start (a table would not open or lock, no day table could be
+  // made); nothing was changed.
+  kCloseUpdateNotRun = 4,
+  // A working table is damaged (missing, unreadable, cut short, its index unreadable or out of
+  // step with it); nothing was changed and the status lines name the remedy.
+  kCloseDamagedTable = 5,
+  // The update or the archive step failed half-way and the close was undone: the working
+  // tables and the archive are as they were before it, every shipment is open again.
+  kCloseUndone = 6,
+  // A step failed and what it left could not be put right at once: the close journal stays,
+  // and the next close (or eodrecover) finishes the recovery before anything else.
+  kCloseRecoveryPending = 7,
+  // The day is archived, but an upload status row could not be added: the journal stays, and
+  // the next close (or eodrecover) adds the row.
+  kCloseStatusRowsMissing = 8,
+  // Everything is done but Wirepost could not be started; the status rows wait, unsent, for
+  // the next upload.
+  kCloseUploadNotStarted = 9,
+};
+
+// The close. Never throws; every result is one of TCloseResult.
 int RunEndOfDay(station::TSystemSettings& settings, TStatusSink& sink,
                 const TEndOfDayOptions& options = {}, TEndOfDayResult* result = nullptr);
 

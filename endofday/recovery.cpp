@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <system_error>
 #include <vector>
 
+#include "endofday/daily_archive.h"
 #include "endofday/upload_status.h"
 #include "platform/datetime.h"
 #include "platform/paths.h"
@@ -126,6 +128,44 @@ long carryRows(int cb, const std::string& from, const std::string& to, const std
   if (src) x::d4close(src);
   if (dst) x::d4close(dst);
   return n;
+}
+
+// The upload status rows of the journal's manifests that pldstat lacks.
+int AddMissingStatusRows(const std::string& dataDir, const TCloseJournal& journal,
+                         TStatusSink& sink, std::string& error) {
+  platform::DateTime closeDate = 0;
+  platform::parseYyyymmdd(journal.Get("CloseDate"), closeDate);
+  const bool metric = journal.Get("Metric") == "1";
+  // Rows the close added already.
+  std::set<std::string> present;
+  {
+    station::TEngineUse engine;
+    int t = x::mOpen(engine.Context(), platform::joinPath(dataDir, "pldstat"), "");
+    if (t) {
+      const std::string day = journal.Get("CloseDate");
+      for (int rc = x::d4top(t); rc == 0; rc = x::d4skip(t, 1)) {
+        if (x::d4deleted(t)) continue;
+        if (platform::formatDateTime("yyyymmdd", x::dtfetch(t, "FILEDATE")) == day) {
+          present.insert(trimmed(x::fetch(t, "MANINUM")));
+        }
+      }
+      x::d4close(t);
+    }
+  }
+  for (int i = 1;; ++i) {
+    const std::string manifest = journal.Get("Manifest" + std::to_string(i));
+    if (manifest.empty()) break;
+    if (present.count(manifest)) continue;
+    std::string why;
+    if (!AddUploadStatus(dataDir, manifest, metric, journal.Get("Account" + std::to_string(i)),
+                         platform::now(), closeDate, &why)) {
+      error = "cannot add the upload status row of manifest " + manifest + ": " + why;
+      sink.AddStatus("Recovery stopped: " + error);
+      return 5;
+    }
+    sink.AddStatus("Added the upload status row of manifest " + manifest);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -288,38 +328,20 @@ int RecoverClose(std::string_view dataDirView, TStatusSink& sink, std::string& e
       if (existsStation(p + ".dbf")) x::cbzap(p);
     }
     sink.AddStatus("The working tables are back as they were before the close");
-  } else if (state == "status") {
-    platform::DateTime closeDate = 0;
-    platform::parseYyyymmdd(journal.Get("CloseDate"), closeDate);
-    const bool metric = journal.Get("Metric") == "1";
-    // Rows the close added already.
-    std::set<std::string> present;
-    {
-      station::TEngineUse engine;
-      int t = x::mOpen(engine.Context(), platform::joinPath(dataDir, "pldstat"), "");
-      if (t) {
-        const std::string day = journal.Get("CloseDate");
-        for (int rc = x::d4top(t); rc == 0; rc = x::d4skip(t, 1)) {
-          if (x::d4deleted(t)) continue;
-          if (platform::formatDateTime("yyyymmdd", x::dtfetch(t, "FILEDATE")) == day) {
-            present.insert(trimmed(x::fetch(t, "MANINUM")));
-          }
-        }
-        x::d4close(t);
-      }
-    }
-    for (int i = 1;; ++i) {
-      const std::string manifest = journal.Get("Manifest" + std::to_string(i));
-      if (manifest.empty()) break;
-      if (present.count(manifest)) continue;
+  } else if (state != "backup") {
+    // The day is archived: what is left are its status rows and the master-invoice lines.
+    if (int rc = AddMissingStatusRows(dataDir, journal, sink, error); rc != 0) return rc;
+    const long lines = std::atol(journal.Get("MInvoiceLines").c_str());
+    if (lines > 0) {
+      TCloseConfig config;
+      config.dataDir = dataDir;
       std::string why;
-      if (!AddUploadStatus(dataDir, manifest, metric, journal.Get("Account" + std::to_string(i)),
-                           platform::now(), closeDate, &why)) {
-        error = "cannot add the upload status row of manifest " + manifest + ": " + why;
+      if (!RemoveMasterInvoiceLines(config, journal, lines, why)) {
+        error = "cannot remove the archived master-invoice lines: " + why;
         sink.AddStatus("Recovery stopped: " + error);
-        return 5;
+        return 6;
       }
-      sink.AddStatus("Added the upload status row of manifest " + manifest);
+      sink.AddStatus("Removed the archived master-invoice lines");
     }
   }
   journal.Remove();

@@ -3,18 +3,22 @@
 // Before the close changes a working table it has copied SHIPMENT, PACKAGE, DANGER, INVOICE
 // (and CONSOL, TRUCK where they exist) to the data directory's BACKUP directory and written the
 // close journal BACKUP\EODRUN.TXT, which names the step the close is in:
-//   backup   copying the working tables; nothing is changed yet
-//   update   moving shipments into the day tables
-//   archive  appending the day tables to the archive (the journal holds each archive table's
-//            record count before the close)
-//   status   adding the upload status rows (the journal holds the manifests)
-// A finished close removes the journal. Recovery by step:
+//   backup         copying the working tables; nothing is changed yet
+//   update         moving shipments into the day tables
+//   archive        appending the day tables to the archive (the journal holds each archive
+//                  table's record count before the close)
+//   status         adding the upload status rows (the journal holds the manifests)
+//   minvoice       removing the archived master-invoice lines: marking them deleted
+//   minvoice-pack  the same: packing the table
+// A close that finished everything removes the journal; one that could not add a status row or
+// remove the master-invoice lines leaves it. Recovery by step:
 //   backup           nothing to undo
 //   update, archive  the working tables are copied back from BACKUP (the tables as they were
 //                    are kept in BACKUP\CRASHED first), the archive tables are cut back to
 //                    their counts (or removed when the close created them); shipments the
 //                    station recorded during the close are carried over from the kept tables
-//   status           the close is complete but for its status rows: the missing rows are added
+//   any later step   the day is archived: the missing status rows are added, and the archived
+//                    master-invoice lines removed where that had begun or was due
 // The next close then takes every shipment exactly once. See docs/recovery.md.
 #pragma once
 

@@ -32,13 +32,12 @@ std::string trimmed(std::string s) {
 struct DayTable {
   const char* work;
   const char* day;
-  bool required;  // without it no shipment can close
 };
 constexpr DayTable kDayTables[] = {
-    {"SHIPMENT", "SHIPNDAY", true},
-    {"PACKAGE", "PACKNDAY", true},
-    {"DANGER", "DNGRNDAY", false},
-    {"INVOICE", "INVNDAY", false},
+    {"SHIPMENT", "SHIPNDAY"},
+    {"PACKAGE", "PACKNDAY"},
+    {"DANGER", "DNGRNDAY"},
+    {"INVOICE", "INVNDAY"},
 };
 
 // Appends records of one table to another, fields matched by name once (AppendRecord looks the
@@ -112,6 +111,8 @@ struct Tables {
   }
 };
 
+enum class MoveOutcome { Moved, StaysOpen, Failed };
+
 class Updater {
  public:
   Updater(const TCloseConfig& config, int cb, Tables& tabs, std::vector<std::string>& manifests,
@@ -168,8 +169,26 @@ class Updater {
       if (x::d4go(t_.ship, r) != 0) break;
       if (x::d4deleted(t_.ship)) continue;
       Decide(r);
+      if (failed_) return;
     }
   }
+
+  // A member of a voided consolidation goes to the day table as it is (no manifest, no close
+  // date), with all its rows.
+  bool MoveVoidedMember() {
+    const long id = num(f_.id);
+    const bool copied = shipCopy_.Append() && x::d4flush(t_.shipDay) == 0 &&
+                        CopyRows(t_.pack, t_.packDay, packCopy_, id) &&
+                        CopyRows(t_.danger, t_.dangerDay, dangerCopy_, id) &&
+                        CopyRows(t_.invoice, t_.invoiceDay, invoiceCopy_, id);
+    const bool deleted = copied && DeleteRows(t_.pack, id) && DeleteRows(t_.danger, id) &&
+                         DeleteRows(t_.invoice, id) && x::d4delete(t_.ship) == 0 &&
+                         x::d4flush(t_.ship) == 0;
+    if (!deleted) Failed(id);
+    return deleted;
+  }
+
+  bool HasFailed() const { return failed_; }
 
   void VoidedConsolidations() {
     const std::string path = platform::joinPath(config_.dataDir, "CONSOL");
@@ -201,15 +220,12 @@ class Updater {
         x::d4tagSelect(t_.ship, 0);
         for (long r : recnos) {
           x::d4go(t_.ship, r);
-          const long id = x::lfetch(t_.ship, "SHIPMENTID");
-          x::AppendRecord(t_.ship, t_.shipDay);
-          x::d4delete(t_.ship);
-          x::d4flush(t_.ship);
-          MoveRows(t_.pack, packCopy_, id, true);
-          MoveRows(t_.invoice, invoiceCopy_, id, true);
+          if (!MoveVoidedMember()) break;
         }
+        if (failed_) break;
         x::d4tagSelectP(t_.ship, "TRACK");
       }
+      if (failed_) break;
       x::d4delete(consol);
       x::d4flush(consol);
     }
@@ -289,7 +305,7 @@ class Updater {
 
     const bool linked = carrier == 0 && close && num(f_.transType) == 1 && gcc != 1;
     const std::string linkedTrack = linked ? trimmed(x::OptFetch(s, "X_COD_TRNO", "")) : "";
-    if (!Move(!error)) return;  // left open (no manifest for its shipper)
+    if (Move(!error) != MoveOutcome::Moved) return;  // open, or the close stops
     config_.Checkpoint("update:move");
 
     if (!linkedTrack.empty()) {
@@ -314,46 +330,53 @@ class Updater {
       x::d4tagSelect(s, 0);
       if (target != 0) {
         x::d4go(s, target);
-        Move(!error);
+        if (Move(!error) == MoveOutcome::Failed) return;
       }
     }
     x::d4go(s, recno);
   }
 
   // Moves the current SHIPMENT record and its rows; with copy false they are only deleted.
-  // False when the shipment has to stay (its manifest could not be taken).
-  bool Move(bool copy) {
+  // Nothing is deleted before every copy is written.
+  MoveOutcome Move(bool copy) {
     const int s = t_.ship;
     std::string manifest = current_;
     if (copy) {
       if (config_.multiShipper) {
         const std::string id = trimmed(x::fetch(s, "SHIPPER_ID"));
-        if (!ManifestFor(id, trimmed(x::fetch(s, "SH_ACCTNO")), manifest)) return false;
+        if (!ManifestFor(id, trimmed(x::fetch(s, "SH_ACCTNO")), manifest)) {
+          return MoveOutcome::StaysOpen;
+        }
       } else if (!haveSingle_) {
-        return false;
+        return MoveOutcome::StaysOpen;
       }
     }
     const long id = num(f_.id);
-    if (copy) {
-      if (!shipCopy_.Append()) {
-        config_.Status("Cannot add shipment ID #" + std::to_string(id) +
-                       " to the day table; it stays open: " + x::code4errorText(cb_));
-        return false;
-      }
-      if (f_.maniNum) x::f4assign(f_.maniNum, manifest);
-      if (f_.closeDate) x::f4assign(f_.closeDate, closeDateText_);
-      if (f_.closeTime) x::f4assign(f_.closeTime, closeTimeText_);
-      if (x::d4flush(t_.shipDay) != 0) {
-        config_.Status("Cannot add shipment ID #" + std::to_string(id) +
-                       " to the day table; it stays open: " + x::code4errorText(cb_));
-        return false;
-      }
-    }
-    x::d4delete(s);
-    MoveRows(t_.pack, packCopy_, id, copy);
-    MoveRows(t_.danger, dangerCopy_, id, copy);
-    MoveRows(t_.invoice, invoiceCopy_, id, copy);
-    return true;
+    if (copy && !CopyShipment(id, manifest)) return Failed(id);
+    const bool deleted = DeleteRows(t_.pack, id) && DeleteRows(t_.danger, id) &&
+                         DeleteRows(t_.invoice, id) && x::d4delete(s) == 0 && x::d4flush(s) == 0;
+    return deleted ? MoveOutcome::Moved : Failed(id);
+  }
+
+  // The shipment and its rows appended to the day tables and written.
+  bool CopyShipment(long id, const std::string& manifest) {
+    if (!shipCopy_.Append()) return false;
+    if (f_.maniNum) x::f4assign(f_.maniNum, manifest);
+    if (f_.closeDate) x::f4assign(f_.closeDate, closeDateText_);
+    if (f_.closeTime) x::f4assign(f_.closeTime, closeTimeText_);
+    if (x::d4flush(t_.shipDay) != 0) return false;
+    return CopyRows(t_.pack, t_.packDay, packCopy_, id) &&
+           CopyRows(t_.danger, t_.dangerDay, dangerCopy_, id) &&
+           CopyRows(t_.invoice, t_.invoiceDay, invoiceCopy_, id);
+  }
+
+  MoveOutcome Failed(long id) {
+    config_.Status(config_.Text("Cannot move shipment ID #" + std::to_string(id) +
+                                    " into the day tables: " + x::code4errorText(cb_),
+                                "Impossible de transférer l'envoi no " + std::to_string(id) +
+                                    " dans les tables du jour : " + x::code4errorText(cb_)));
+    failed_ = true;
+    return MoveOutcome::Failed;
   }
 
   bool ManifestFor(const std::string& shipperId, const std::string& account,
@@ -376,16 +399,32 @@ class Updater {
     return true;
   }
 
-  void MoveRows(int from, const RecordCopier& to, long id, bool copy) {
-    if (from == 0) return;
+  // Appends the shipment's rows of a working table to its day table and writes them.
+  bool CopyRows(int from, int day, const RecordCopier& to, long id) {
+    if (from == 0) return true;
+    const int idField = rowId_[from];
+    const double key = static_cast<double>(id);
+    bool any = false;
+    for (int rc = x::d4seekDouble(from, key); rc == 0 && num(idField) == id;
+         rc = x::d4seekNextDouble(from, key)) {
+      if (x::d4deleted(from)) continue;
+      if (!to.Append()) return false;
+      any = true;
+    }
+    return !any || x::d4flush(day) == 0;
+  }
+
+  // Deletes the shipment's rows of a working table.
+  bool DeleteRows(int from, long id) {
+    if (from == 0) return true;
     const int idField = rowId_[from];
     const double key = static_cast<double>(id);
     for (int rc = x::d4seekDouble(from, key); rc == 0 && num(idField) == id;
          rc = x::d4seekNextDouble(from, key)) {
       if (x::d4deleted(from)) continue;
-      if (copy) to.Append();
-      x::d4delete(from);
+      if (x::d4delete(from) != 0) return false;
     }
+    return x::d4flush(from) == 0;
   }
 
   const TCloseConfig& config_;
@@ -398,6 +437,7 @@ class Updater {
   std::string closeTimeText_;
   std::string current_;
   bool haveSingle_ = false;
+  bool failed_ = false;
   RecordCopier shipCopy_, packCopy_, dangerCopy_, invoiceCopy_;
   struct {
     int id = 0, ars = 0, gcc = 0, carrier = 0, errStat = 0, isVoid = 0, rs = 0, transType = 0;
@@ -615,9 +655,9 @@ bool RepairDayTables(const TCloseConfig& config, std::string_view shipDayTable,
 }
 
 namespace {
-int MoveDueShipments(const TCloseConfig& config, int cb, const bool present[4],
-                     const std::vector<x::TagDef> dayTags[4], std::vector<std::string>& manifests,
-                     std::vector<std::string>& accounts, DateTime closeDate);
+int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::TagDef> dayTags[4],
+                     std::vector<std::string>& manifests, std::vector<std::string>& accounts,
+                     DateTime closeDate);
 bool CreateDayTable(const std::string& source, const std::string& target,
                     std::vector<x::TagDef>& tags, std::string& why);
 }  // namespace
@@ -631,81 +671,76 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
   auto work = [&](const char* name) { return platform::joinPath(config.dataDir, name); };
 
   // 1. The day tables, empty, with the structure of their sources.
-  bool present[4] = {};
   std::vector<x::TagDef> dayTags[4];
   for (size_t i = 0; i < std::size(kDayTables); ++i) {
     const auto& d = kDayTables[i];
-    present[i] = std::filesystem::exists(platform::resolvePath(work(d.work) + ".dbf"));
-    if (!present[i]) {
+    if (!std::filesystem::exists(platform::resolvePath(work(d.work) + ".dbf"))) {
       config.Status(std::string("The working table ") + d.work + " is missing");
-      if (d.required) {
-        config.Status("No shipment can close without it; the tables stay as they are");
-        return 1;
-      }
-      continue;
+      config.Status("No shipment can close without it; the tables stay as they are");
+      return kUpdateNotRun;
     }
     std::string why;
     if (!CreateDayTable(work(d.work), work(d.day), dayTags[i], why)) {
-      config.Status(std::string("Cannot create the day table ") + d.day + ": " + why);
-      if (d.required) return 2;
-      present[i] = false;
+      config.Status(
+          config.Text(std::string("Cannot create the day table ") + d.day + ": " + why,
+                      std::string("Impossible de créer la table du jour ") + d.day + " : " + why));
+      return kUpdateNotRun;
     }
   }
 
-  if (int rc = MoveDueShipments(config, cb, present, dayTags, manifests, accounts, closeDate);
-      rc != 0) {
+  if (int rc = MoveDueShipments(config, cb, dayTags, manifests, accounts, closeDate);
+      rc != kUpdated) {
     return rc;
   }
 
   // 8. Repair.
-  RepairDayTables(config, work("shipnday"), work("packnday"));
-  // Consolidation joins here when it is built; until then the run does not announce it.
-  return 0;
+  if (!RepairDayTables(config, work("shipnday"), work("packnday"))) return kUpdateStoppedHalfWay;
+  // 9. Consolidation.
+  if (config.consolidation) {
+    config.Status(config.Text("Consolidation is not built yet; the day's shipments are not merged",
+                              "La consolidation n'est pas encore réalisée; les envois de la "
+                              "journée ne sont pas regroupés"));
+  }
+  return kUpdated;
 }
 
 namespace {
 
-int MoveDueShipments(const TCloseConfig& config, int cb, const bool present[4],
-                     const std::vector<x::TagDef> dayTags[4], std::vector<std::string>& manifests,
-                     std::vector<std::string>& accounts, DateTime closeDate) {
+// Opens the eight tables of the update step; false (with a status line) when one does not open.
+bool OpenUpdateTables(const TCloseConfig& config, int cb, Tables& tabs) {
   auto work = [&](const char* name) { return platform::joinPath(config.dataDir, name); };
-  // 2. Open and lock.
-  Tables tabs;
   tabs.ship = x::mOpen(cb, work("SHIPMENT"), "");
   tabs.pack = x::mOpen(cb, work("PACKAGE"), "SHIPMENTID");
+  tabs.danger = x::mOpen(cb, work("DANGER"), "SHIPMENTID");
+  tabs.invoice = x::mOpen(cb, work("INVOICE"), "SHIPMENTID");
   tabs.shipDay = x::mOpen(cb, work("SHIPNDAY"), "");
   tabs.packDay = x::mOpen(cb, work("PACKNDAY"), "");
-  if (present[2]) {
-    tabs.danger = x::mOpen(cb, work("DANGER"), "SHIPMENTID");
-    tabs.dangerDay = x::mOpen(cb, work("DNGRNDAY"), "");
+  tabs.dangerDay = x::mOpen(cb, work("DNGRNDAY"), "");
+  tabs.invoiceDay = x::mOpen(cb, work("INVNDAY"), "");
+  for (int t : {tabs.ship, tabs.pack, tabs.danger, tabs.invoice, tabs.shipDay, tabs.packDay,
+                tabs.dangerDay, tabs.invoiceDay}) {
+    if (t == 0) {
+      config.Status(
+          config.Text("Cannot open the shipment tables: " + x::code4errorText(cb),
+                      "Impossible d'ouvrir les tables des envois : " + x::code4errorText(cb)));
+      return false;
+    }
   }
-  if (present[3]) {
-    tabs.invoice = x::mOpen(cb, work("INVOICE"), "SHIPMENTID");
-    tabs.invoiceDay = x::mOpen(cb, work("INVNDAY"), "");
-  }
-  if (!tabs.ship || !tabs.pack || !tabs.shipDay || !tabs.packDay) {
-    config.Status("Cannot open the shipment tables: " + x::code4errorText(cb));
-    return 3;
-  }
-  if (present[2] && (!tabs.danger || !tabs.dangerDay)) {
-    config.Status("Cannot open the dangerous-goods tables; their lines stay: " +
-                  x::code4errorText(cb));
-    if (tabs.danger) x::d4close(tabs.danger);
-    if (tabs.dangerDay) x::d4close(tabs.dangerDay);
-    tabs.danger = tabs.dangerDay = 0;
-  }
-  if (present[3] && (!tabs.invoice || !tabs.invoiceDay)) {
-    config.Status("Cannot open the invoice tables; their lines stay: " + x::code4errorText(cb));
-    if (tabs.invoice) x::d4close(tabs.invoice);
-    if (tabs.invoiceDay) x::d4close(tabs.invoiceDay);
-    tabs.invoice = tabs.invoiceDay = 0;
-  }
+  return true;
+}
+
+int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::TagDef> dayTags[4],
+                     std::vector<std::string>& manifests, std::vector<std::string>& accounts,
+                     DateTime closeDate) {
+  // 2. Open and lock.
+  Tables tabs;
+  if (!OpenUpdateTables(config, cb, tabs)) return kUpdateNotRun;
   for (int t : {tabs.ship, tabs.pack, tabs.danger, tabs.invoice}) {
-    if (t && x::d4lockFile(t) != 0) {
+    if (x::d4lockFile(t) != 0) {
       config.Status(
           "The working tables are in use by another program; the close waits for the "
           "next run");
-      return 4;
+      return kUpdateNotRun;
     }
   }
   config.Checkpoint("update:locked");
@@ -717,28 +752,32 @@ int MoveDueShipments(const TCloseConfig& config, int cb, const bool present[4],
   // 4. to 6.
   up.WalkShipments();
   config.Checkpoint("update:walked");
-  up.VoidedConsolidations();
+  if (!up.HasFailed()) up.VoidedConsolidations();
+  if (up.HasFailed()) return kUpdateStoppedHalfWay;
   up.OrphanTrucks();
 
   // 7. Pack, unlock, close.
   for (int t : {tabs.ship, tabs.pack, tabs.danger, tabs.invoice}) {
-    if (t) x::d4pack(t);
+    if (x::d4pack(t) != 0) {
+      config.Status("Cannot pack the working tables: " + x::code4errorText(cb));
+      return kUpdateStoppedHalfWay;
+    }
   }
   config.Checkpoint("update:packed");
 
   // The day tables' tags, built in one pass each now that the tables are full.
   const int dayHandles[4] = {tabs.shipDay, tabs.packDay, tabs.dangerDay, tabs.invoiceDay};
   for (int i = 0; i < 4; ++i) {
-    if (!dayHandles[i]) continue;
     for (const x::TagDef& tag : dayTags[i]) {
       if (x::i4tagAdd(dayHandles[i], tag.name, tag.keyExpr, tag.forExpr, tag.unique,
                       tag.descending) != 0) {
         config.Status("Cannot index the day table " + std::string(kDayTables[i].day) + ": " +
                       x::code4errorText(cb));
+        return kUpdateStoppedHalfWay;
       }
     }
   }
-  return 0;
+  return kUpdated;
 }
 
 // The day table, empty, with the fields of its source and no index yet; `tags` receives the

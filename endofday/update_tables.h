@@ -39,6 +39,9 @@ struct TCloseConfig {
   std::function<platform::DateTime(platform::DateTime day, const std::string& province,
                                    const std::string& country)>
       nextBusinessDay;
+  // Called when a damaged archive table was set aside and a new one started (its station path
+  // with ".dbf"), before anything is written to the new one.
+  std::function<void(const std::string& archive)> archiveSetAside;
   // Called at the close's named points ("update:move" once per moved shipment, ...); the
   // recovery tests stop the process there.
   std::function<void(const std::string& point)> checkpoint;
@@ -73,9 +76,19 @@ bool CheckReturnDate(const TCloseConfig& config, int t);
 bool RepairDayTables(const TCloseConfig& config, std::string_view shipDayTable,
                      std::string_view packDayTable);
 
+// The results of the update step.
+enum TUpdateResult : int {
+  kUpdated = 0,
+  // Stopped before changing any working table; the status lines say why.
+  kUpdateNotRun = 1,
+  // Stopped after changing working tables (a shipment could not be moved whole, or the day
+  // tables could not be indexed or repaired): the close must be undone from its backup.
+  kUpdateStoppedHalfWay = 2,
+};
+
 // The update step. Fills `manifests` and `accounts` (entry i: a manifest number and the account
-// of its shipments). 0 when it ran; otherwise the working tables were not changed and the status
-// lines say why.
+// of its shipments). A shipment's rows are deleted from the working tables only after the
+// shipment and all its rows are written to the day tables.
 int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests,
                  std::vector<std::string>& accounts, platform::DateTime closeDate);
 

@@ -90,8 +90,9 @@ TUploadSummary ReadUploadSummary(std::string_view programDir, platform::DateTime
 }
 
 bool SaveUploadSummary(std::string_view programDir, std::string_view iniPath,
-                       platform::DateTime today) {
-  const TUploadSummary summary = ReadUploadSummary(programDir, today);
+                       platform::DateTime today, bool closeFailed) {
+  TUploadSummary summary = ReadUploadSummary(programDir, today);
+  summary.uploadError = summary.uploadError || closeFailed;
   platform::ProfileFile ini(platform::resolvePath(iniPath));
   bool ok = ini.writeBool("Settings", "UploadError", summary.uploadError);
   ok = ini.writeInteger("Settings", "EODCount", summary.eodCount) && ok;

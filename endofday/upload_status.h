@@ -30,8 +30,10 @@ struct TUploadSummary {
 TUploadSummary ReadUploadSummary(std::string_view programDir, platform::DateTime today);
 
 // Writes the summary into section "Settings" of the program's own settings file `iniPath`:
-// "UploadError", "EODCount" and "UploadDate" (today, "yyyy-mm-dd"). False when it cannot write.
+// "UploadError", "EODCount" and "UploadDate" (today, "yyyy-mm-dd"). `closeFailed` (a close that
+// did not hand its whole day to the upload) sets "UploadError" whatever pldstat says. False when
+// it cannot write.
 bool SaveUploadSummary(std::string_view programDir, std::string_view iniPath,
-                       platform::DateTime today);
+                       platform::DateTime today, bool closeFailed = false);
 
 }  // namespace kv::endofday

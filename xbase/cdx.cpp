@@ -1,5 +1,6 @@
 // Compound index files: tag directory, tag headers, the page cache and the B+-tree operations.
 #include "xbase/cdx.h"
+#include "xbase/write_fault.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -488,6 +489,9 @@ void CdxFile::readRaw(uint32_t offset, void* buf, size_t len) const {
 }
 
 void CdxFile::writeRaw(uint32_t offset, const void* buf, size_t len) {
+  if (const int injected = InjectedWriteFault(name_)) {
+    throw XbaseError(name_ + ": write error at " + hex(offset) + ": " + std::strerror(injected));
+  }
   const auto* p = static_cast<const uint8_t*>(buf);
   size_t done = 0;
   while (done < len) {

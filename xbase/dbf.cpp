@@ -1,4 +1,5 @@
 #include "xbase/dbf.h"
+#include "xbase/write_fault.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,6 +50,10 @@ void preadAll(int fd, void* buf, size_t n, off_t at, const std::string& path) {
 }
 
 void pwriteAll(int fd, const void* buf, size_t n, off_t at, const std::string& path) {
+  if (const int injected = InjectedWriteFault(path)) {
+    errno = injected;
+    throw XbaseError(sysError("cannot write", path));
+  }
   const auto* p = static_cast<const char*>(buf);
   while (n > 0) {
     ssize_t r = ::pwrite(fd, p, n, at);
@@ -167,6 +172,20 @@ bool DbfFile::refresh() {
   return true;
 }
 
+DbfFile::Extent DbfFile::extent() const {
+  unsigned char h[8];
+  preadAll(fd_, h, 8, 0, path_);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw XbaseError(sysError("cannot inspect", path_));
+  const auto size = static_cast<uint64_t>(st.st_size);
+  const uint64_t body = size > headerLength_ ? size - headerLength_ : 0;
+  Extent e;
+  e.headerCount = le32(h + 4);
+  e.wholeRecords = body / recordLength_;
+  e.trailingBytes = static_cast<uint32_t>(body % recordLength_);
+  return e;
+}
+
 std::unique_ptr<DbfFile> DbfFile::create(const std::string& path, std::vector<FieldInfo> fields,
                                          bool hasStructuralIndex) {
   if (fields.empty()) throw XbaseError("a table needs at least one field: " + path);
@@ -226,7 +245,7 @@ std::unique_ptr<DbfFile> DbfFile::create(const std::string& path, std::vector<Fi
   std::vector<unsigned char> h(f->headerLength_ + 1, 0);
   h[0] = 0x03;
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   h[1] = static_cast<unsigned char>(tm.tm_year % 256);
   h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
@@ -292,7 +311,7 @@ uint32_t DbfFile::appendRecord(const char* buffer, bool countNow) {
 void DbfFile::writeCount() {
   unsigned char h[8];
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   h[0] = version_;
   h[1] = static_cast<unsigned char>(tm.tm_year % 256);
@@ -319,9 +338,23 @@ void DbfFile::truncate(uint32_t count) {
   if (::ftruncate(fd_, end + 1) != 0) throw XbaseError(sysError("cannot shorten", path_));
 }
 
-void DbfFile::sync() { ::fdatasync(fd_); }
+void DbfFile::setExtent(uint32_t count) {
+  if (readOnly_) throw XbaseError(path_ + " is read-only");
+  recordCount_ = count;
+  writeCount();
+  const off_t end = static_cast<off_t>(headerLength_) + static_cast<off_t>(count) * recordLength_;
+  char eof = '\x1A';
+  pwriteAll(fd_, &eof, 1, end, path_);
+  if (::ftruncate(fd_, end + 1) != 0) throw XbaseError(sysError("cannot shorten", path_));
+}
 
-std::string DbfFile::blankRecord() const { return std::string(recordLength_, ' '); }
+void DbfFile::sync() {
+  ::fdatasync(fd_);
+}
+
+std::string DbfFile::blankRecord() const {
+  return std::string(recordLength_, ' ');
+}
 
 bool DbfFile::lockRange(int64_t start, int64_t length, int timeoutMs) {
   struct flock fl {};
@@ -358,17 +391,27 @@ void DbfFile::unlockRange(int64_t start, int64_t length) {
   ::fcntl(fd_, F_OFD_SETLK, &fl);
 }
 
-bool DbfFile::lockWrite(int timeoutMs) { return lockRange(kWriteLockByte, 1, timeoutMs); }
-void DbfFile::unlockWrite() { unlockRange(kWriteLockByte, 1); }
+bool DbfFile::lockWrite(int timeoutMs) {
+  return lockRange(kWriteLockByte, 1, timeoutMs);
+}
+void DbfFile::unlockWrite() {
+  unlockRange(kWriteLockByte, 1);
+}
 bool DbfFile::lockRecord(uint32_t recno, int timeoutMs) {
   return lockRange(kRecordLockBase + recno, 1, timeoutMs);
 }
-void DbfFile::unlockRecord(uint32_t recno) { unlockRange(kRecordLockBase + recno, 1); }
+void DbfFile::unlockRecord(uint32_t recno) {
+  unlockRange(kRecordLockBase + recno, 1);
+}
 bool DbfFile::lockFile(int timeoutMs) {
   return lockRange(kRecordLockBase, kMaxRecords + 1, timeoutMs);
 }
-void DbfFile::unlockFile() { unlockRange(kRecordLockBase, kMaxRecords + 1); }
-void DbfFile::unlockAll() { unlockRange(kWriteLockByte, 0); }
+void DbfFile::unlockFile() {
+  unlockRange(kRecordLockBase, kMaxRecords + 1);
+}
+void DbfFile::unlockAll() {
+  unlockRange(kWriteLockByte, 0);
+}
 
 std::string formatNumber(double d, int length, int decimals) {
   if (length <= 0) return {};

@@ -54,6 +54,17 @@ class DbfFile {
   // Returns true when it changed.
   bool refresh();
 
+  // How the file's length agrees with its header, read now: the records the header counts, the
+  // whole records the file holds after the header, and the bytes beyond the last whole record
+  // (0, or 1 for the end-of-file mark, in a sound file). The caller holds the write lock when
+  // other programs may be appending.
+  struct Extent {
+    uint32_t headerCount = 0;
+    uint64_t wholeRecords = 0;
+    uint32_t trailingBytes = 0;
+  };
+  Extent extent() const;
+
   // Reads record `recno` (1-based) into `buffer` (recordLength bytes). Throws when out of range.
   void readRecord(uint32_t recno, char* buffer) const;
   void writeRecord(uint32_t recno, const char* buffer);
@@ -66,6 +77,10 @@ class DbfFile {
   void writeCount();
   // Cuts the table to `count` records (pack and zap); the caller holds the file lock.
   void truncate(uint32_t count);
+  // Makes the header count `count` records and ends the file right after them (the repair of a
+  // table whose header disagrees with its file); the caller holds the file lock and has checked
+  // that the file holds `count` whole records.
+  void setExtent(uint32_t count);
   // Stamps the header's last-update date with today's date.
   void touchDate();
   void sync();

@@ -195,11 +195,15 @@ int Table::findTag(std::string_view name) const {
   return -1;
 }
 
-TagDef Table::tagDef(int tag) const { return tags_.at(static_cast<size_t>(tag)).def; }
+TagDef Table::tagDef(int tag) const {
+  return tags_.at(static_cast<size_t>(tag)).def;
+}
 uint16_t Table::tagKeyLength(int tag) const {
   return tags_.at(static_cast<size_t>(tag)).keyLength;
 }
-Type Table::tagKeyType(int tag) const { return tags_.at(static_cast<size_t>(tag)).key.type(); }
+Type Table::tagKeyType(int tag) const {
+  return tags_.at(static_cast<size_t>(tag)).key.type();
+}
 
 void Table::selectTag(int tag) {
   if (tag < -1 || tag >= tagCount()) throw XbaseError("no such tag");
@@ -384,8 +388,7 @@ std::string Table::seekKey(const Tag& tag, std::string_view text) const {
       return k;
     }
     case Type::Numeric:
-      return encodeKey(Value::num(std::strtod(std::string(text).c_str(), nullptr)),
-                       tag.keyLength);
+      return encodeKey(Value::num(std::strtod(std::string(text).c_str(), nullptr)), tag.keyLength);
     case Type::Date:
       return encodeKey(Value::date(julianFromDtos(text)), tag.keyLength);
     case Type::Logical:
@@ -532,7 +535,9 @@ void Table::setField(int index, const Value& v) {
   setFieldRaw(index, formatField(f, v));
 }
 
-bool Table::isDeleted() const { return !record_.empty() && record_[0] == '*'; }
+bool Table::isDeleted() const {
+  return !record_.empty() && record_[0] == '*';
+}
 
 void Table::markDeleted(bool deleted) {
   if (recno_ == 0) throw XbaseError("no current record in " + path());
@@ -707,7 +712,9 @@ void Table::buildTags(const std::vector<size_t>& which) {
   }
 }
 
-void Table::addTag(const TagDef& def) { addTags({def}); }
+void Table::addTag(const TagDef& def) {
+  addTags({def});
+}
 
 void Table::addTags(const std::vector<TagDef>& defs) {
   flush();
@@ -885,53 +892,66 @@ Expression Table::compile(std::string_view text) const {
   return Expression::compile(text, dbf_->fields());
 }
 
-bool Table::matches(const Expression& e) const { return e.evaluateLogical(*this); }
+bool Table::matches(const Expression& e) const {
+  return e.evaluateLogical(*this);
+}
 
 std::string Table::checkIndex() {
   flush();
   refreshShared();
+  // The keys every tag should hold, from one read of the table.
+  using Entries = std::vector<std::pair<std::string, uint32_t>>;
+  std::vector<Entries> expected(tags_.size());
+  const uint32_t count = dbf_->recordCount();
+  std::string buf(dbf_->recordLength(), ' ');
+  for (uint32_t r = 1; r <= count; ++r) {
+    dbf_->readRecord(r, buf.data());
+    BufferView view(dbf_->fields(), buf, r);
+    for (size_t i = 0; i < tags_.size(); ++i) {
+      const Tag& tag = tags_[i];
+      if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
+      expected[i].emplace_back(encodeKey(tag.key.evaluate(view), tag.keyLength), r);
+    }
+  }
   std::string problems;
   for (size_t i = 0; i < tags_.size(); ++i) {
-    const Tag& tag = tags_[i];
-    std::string structural = cdx_->check(tag.cdxTag);
-    if (!structural.empty()) problems += "tag " + tag.def.name + ": " + structural + "\n";
-    std::vector<std::pair<std::string, uint32_t>> expected;
-    const uint32_t count = dbf_->recordCount();
-    std::string buf(dbf_->recordLength(), ' ');
-    for (uint32_t r = 1; r <= count; ++r) {
-      dbf_->readRecord(r, buf.data());
-      BufferView view(dbf_->fields(), buf, r);
-      if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
-      expected.emplace_back(encodeKey(tag.key.evaluate(view), tag.keyLength), r);
+    problems += checkTag(tags_[i], std::move(expected[i]), count);
+  }
+  return problems;
+}
+
+std::string Table::checkTag(const Tag& tag, std::vector<std::pair<std::string, uint32_t>> expected,
+                            uint32_t count) {
+  std::string problems;
+  std::string structural = cdx_->check(tag.cdxTag);
+  if (!structural.empty()) problems += "tag " + tag.def.name + ": " + structural + "\n";
+  std::stable_sort(expected.begin(), expected.end());
+  if (tag.def.unique) {
+    std::vector<std::pair<std::string, uint32_t>> firsts;
+    for (auto& e : expected) {
+      if (firsts.empty() || firsts.back().first != e.first) firsts.push_back(e);
     }
-    std::stable_sort(expected.begin(), expected.end());
-    if (tag.def.unique) {
-      std::vector<std::pair<std::string, uint32_t>> firsts;
-      for (auto& e : expected) {
-        if (firsts.empty() || firsts.back().first != e.first) firsts.push_back(e);
+    expected.swap(firsts);
+  }
+  std::vector<std::pair<std::string, uint32_t>> actual;
+  auto c = cdx_->cursor(tag.cdxTag);
+  for (bool ok = c.first(); ok; ok = c.next()) {
+    actual.emplace_back(std::string(c.key()), c.recno());
+    if (actual.size() > static_cast<size_t>(count) + 1) break;
+  }
+  if (actual != expected) {
+    problems += "tag " + tag.def.name + ": holds " + std::to_string(actual.size()) +
+                " keys, the table gives " + std::to_string(expected.size());
+    size_t n = std::min(actual.size(), expected.size());
+    for (size_t k = 0; k < n; ++k) {
+      if (actual[k] != expected[k]) {
+        problems += "; first difference at entry " + std::to_string(k + 1) + " (record " +
+                    std::to_string(actual[k].second) + " in the index, " +
+                    std::to_string(expected[k].second) + " expected)";
+        break;
       }
-      expected.swap(firsts);
     }
-    std::vector<std::pair<std::string, uint32_t>> actual;
-    auto c = cdx_->cursor(tag.cdxTag);
-    for (bool ok = c.first(); ok; ok = c.next()) {
-      actual.emplace_back(std::string(c.key()), c.recno());
-      if (actual.size() > static_cast<size_t>(count) + 1) break;
-    }
-    if (actual != expected) {
-      problems += "tag " + tag.def.name + ": holds " + std::to_string(actual.size()) +
-                  " keys, the table gives " + std::to_string(expected.size());
-      size_t n = std::min(actual.size(), expected.size());
-      for (size_t k = 0; k < n; ++k) {
-        if (actual[k] != expected[k]) {
-          problems += "; first difference at entry " + std::to_string(k + 1) + " (record " +
-                      std::to_string(actual[k].second) + " in the index, " +
-                      std::to_string(expected[k].second) + " expected)";
-          break;
-        }
-      }
-      problems += "\n";
-    }
+    problems += "\n";
   }
   return problems;
 }

@@ -140,6 +140,9 @@ class Table : private RecordView {
 
   Table() = default;
   void loadTags();
+  // One tag of checkIndex: its structure, then its keys against `expected` (unsorted).
+  std::string checkTag(const Tag& tag, std::vector<std::pair<std::string, uint32_t>> expected,
+                       uint32_t count);
   void buildTags(const std::vector<size_t>& tags);
   std::vector<size_t> allTags() const;
   std::optional<std::string> keyFor(const Tag& tag) const;

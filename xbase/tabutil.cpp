@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
+#include "xbase/write_fault.h"
 
 namespace kv::xbase {
 
@@ -24,7 +25,9 @@ namespace {
 
 constexpr int32_t kJulianOfDateZero = 2415019;  // 1899-12-30, day 0 of DateTime
 
-int fieldOf(int t, std::string_view name) { return d4field(t, name); }
+int fieldOf(int t, std::string_view name) {
+  return d4field(t, name);
+}
 
 // Looks a field up without the engine's report for a missing field.
 int optionalField(int t, std::string_view name) {
@@ -42,21 +45,33 @@ char plainLetter(unsigned char c) {
   if (c >= 0xC0 && c <= 0xDF) return upper[c - 0xC0];
   if (c >= 0xE0) return lower[c - 0xE0];
   switch (c) {
-    case 0x8A: return 'S';
-    case 0x8C: return 'O';
-    case 0x8E: return 'Z';
-    case 0x9A: return 's';
-    case 0x9C: return 'o';
-    case 0x9E: return 'z';
-    case 0x9F: return 'Y';
+    case 0x8A:
+      return 'S';
+    case 0x8C:
+      return 'O';
+    case 0x8E:
+      return 'Z';
+    case 0x9A:
+      return 's';
+    case 0x9C:
+      return 'o';
+    case 0x9E:
+      return 'z';
+    case 0x9F:
+      return 'Y';
     case 0x91:
-    case 0x92: return '\'';
+    case 0x92:
+      return '\'';
     case 0x93:
-    case 0x94: return '"';
+    case 0x94:
+      return '"';
     case 0x96:
-    case 0x97: return '-';
-    case 0xA0: return ' ';
-    default: return static_cast<char>(c);
+    case 0x97:
+      return '-';
+    case 0xA0:
+      return ' ';
+    default:
+      return static_cast<char>(c);
   }
 }
 
@@ -70,8 +85,8 @@ bool copyFileBytes(const std::string& from, const std::string& to) {
     return false;
   }
   std::vector<char> buf(1 << 16);
-  bool ok = true;
-  while (true) {
+  bool ok = InjectedWriteFault(to) == 0;
+  while (ok) {
     ssize_t n = ::read(in, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -130,8 +145,12 @@ bool guardedBool(F&& fn) {
 
 }  // namespace
 
-int OpenData() { return code4initP(); }
-void CloseData(int cb) { code4close(cb); }
+int OpenData() {
+  return code4initP();
+}
+void CloseData(int cb) {
+  code4close(cb);
+}
 
 int mOpen(int cb, std::string_view path, std::string_view tag) {
   int t = d4open(cb, path);
@@ -173,7 +192,9 @@ long lfetch(int t, std::string_view field) {
   int f = fieldOf(t, field);
   return f ? static_cast<long>(std::llround(f4double(f))) : 0;
 }
-int ifetch(int t, std::string_view field) { return static_cast<int>(lfetch(t, field)); }
+int ifetch(int t, std::string_view field) {
+  return static_cast<int>(lfetch(t, field));
+}
 double dfetch(int t, std::string_view field) {
   int f = fieldOf(t, field);
   return f ? f4double(f) : 0.0;
@@ -304,8 +325,7 @@ bool CopyTable(std::string_view source, std::string_view target) {
     struct stat st {};
     if (::stat(fromIndex.c_str(), &st) == 0) {
       std::string ext = to.substr(to.size() - 4) == ".DBF" ? ".CDX" : ".cdx";
-      std::string toIndex =
-          platform::resolvePath(to.substr(0, to.size() - 4) + ext).string();
+      std::string toIndex = platform::resolvePath(to.substr(0, to.size() - 4) + ext).string();
       if (!copyFileBytes(fromIndex, toIndex)) {
         code4errorSet(0, "cannot copy " + fromIndex + ": " + std::strerror(errno));
         return false;
@@ -488,7 +508,9 @@ long RoundUp(double value) {
   return static_cast<long>(std::ceil(value));
 }
 
-long MathamaticalRound(double value) { return static_cast<long>(std::llround(value)); }
+long MathamaticalRound(double value) {
+  return static_cast<long>(std::llround(value));
+}
 
 void delay(int count) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100 * std::max(0, count)));

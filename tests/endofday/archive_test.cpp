@@ -21,6 +21,7 @@ struct Fixture {
     config.dataDir = st.Dir();
     config.today = kClose;
     config.sink = &lines;
+    config.consolidation = false;  // its line is the run's concern
     archiveDir = x::GetTransDir(st.Dir(), kClose);
   }
   void Close(std::vector<long> ids) {
@@ -31,7 +32,8 @@ struct Fixture {
     }
     std::vector<std::string> m, a;
     ASSERT_EQ(UpdateTables(config, m, a, kClose), 0);
-    ASSERT_TRUE(ArchiveDay(config, archiveDir, kClose, false));
+    ASSERT_TRUE(ArchiveDay(config, archiveDir, kClose, false))
+        << ::testing::PrintToString(lines.lines);
   }
   std::string Archive(char prefix) const { return std::string(1, prefix) + "261215"; }
   std::multiset<long> ArchivedIds(char prefix) const {

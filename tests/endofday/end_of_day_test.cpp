@@ -96,9 +96,14 @@ TEST(EndOfDay, SingleShipperRun) {
   r.options.next = platform::encodeTime(16, 30, 0);
   ASSERT_EQ(r.Go({{"Language", "FR"}}), 0);
   EXPECT_EQ(r.lines.lines,
-            (std::vector<std::string>{"Check if any new shipments", "Backing Up Shipment Data",
-                                      "Updating Tables", "Archivage des envois en cours...",
-                                      "Next EOD will be at 16:30"}));
+            (std::vector<std::string>{
+                "Check if any new shipments", "Backing Up Shipment Data", "Updating Tables",
+                "La consolidation n'est pas encore réalisée; les envois de la journée ne sont "
+                "pas regroupés",
+                "Archivage des envois en cours...", "Printing PSB",
+                "L'impression n'est pas encore réalisée; aucun manifeste ni sommaire n'a été "
+                "imprimé",
+                "Next EOD will be at 16:30"}));
   EXPECT_EQ(r.st.Ids("ARCHIVE/202612/S261215"), (std::multiset<long>{1, 2}));
   EXPECT_TRUE(r.st.Exists("BACKUP/shipment.dbf"));
   EXPECT_EQ(r.st.Ids("BACKUP/shipment"), (std::multiset<long>{1, 2}));
@@ -180,10 +185,13 @@ TEST(EndOfDay, MultiShipperRowsInManifestOrder) {
 TEST(EndOfDay, MissingShipmentTableIsReported) {
   CloseRun r;
   std::filesystem::remove(r.st.Path("SHIPMENT.dbf"));
-  ASSERT_EQ(r.Go(), 0);
-  ASSERT_EQ(r.lines.lines.size(), 4u);
-  EXPECT_NE(r.lines.lines[1].find("Cannot open the shipment table"), std::string::npos);
-  EXPECT_EQ(r.lines.lines[2], "No new shipments to process");
+  ASSERT_EQ(r.Go(), kCloseDamagedTable);
+  ASSERT_GE(r.lines.lines.size(), 3u);
+  EXPECT_NE(r.lines.lines[1].find("The working table SHIPMENT is damaged: the table"),
+            std::string::npos);
+  EXPECT_NE(r.lines.lines[1].find("is missing"), std::string::npos);
+  EXPECT_EQ(std::count(r.lines.lines.begin(), r.lines.lines.end(), "No new shipments to process"),
+            0);
 }
 
 TEST(EndOfDay, WithoutPackagesNothingChanges) {
@@ -191,14 +199,12 @@ TEST(EndOfDay, WithoutPackagesNothingChanges) {
   r.st.AddShipment(Ship{});
   std::filesystem::remove(r.st.Path("PACKAGE.dbf"));
   std::filesystem::remove(r.st.Path("PACKAGE.cdx"));
-  EXPECT_EQ(r.Go(), 3);
+  EXPECT_EQ(r.Go(), kCloseDamagedTable);
   EXPECT_EQ(r.st.Ids("SHIPMENT"), (std::multiset<long>{1}));
   EXPECT_FALSE(r.st.Exists("ARCHIVE"));
   EXPECT_TRUE(r.calls.empty());
   EXPECT_FALSE(r.st.Exists("BACKUP/EODRUN.TXT"));
-  EXPECT_NE(
-      std::find(r.lines.lines.begin(), r.lines.lines.end(), "The working table package is missing"),
-      r.lines.lines.end());
+  EXPECT_NE(r.lines.lines.at(1).find("The working table PACKAGE is damaged"), std::string::npos);
 }
 
 TEST(EndOfDay, RemoteDatabasePlugIn) {

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "end_of_day_test_station.h"
 #include "endofday/end_of_day.h"
@@ -120,6 +121,17 @@ void prepare(Station& st) {
   st.AddShipment(error);
 }
 
+// Every manifest of the archive has exactly one upload status row, and no row is without one.
+void expectOneRowPerManifest(const Station& st, const std::string& archive) {
+  std::set<std::string> archived;
+  for (auto& r : st.Rows(archive)) {
+    if (!r["MANI_NUM"].empty()) archived.insert(r["MANI_NUM"]);
+  }
+  std::multiset<std::string> rows;
+  for (auto& r : st.Rows("pldstat")) rows.insert(r["MANINUM"]);
+  EXPECT_EQ(rows, std::multiset<std::string>(archived.begin(), archived.end()));
+}
+
 struct KillCase {
   const char* point;
   int hit;
@@ -156,10 +168,7 @@ TEST_P(KilledClose, RecoveryBringsBackEveryShipmentOnce) {
   EXPECT_EQ(st.Ids(archive + "I261215"), (std::multiset<long>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(st.Ids("SHIPMENT"), (std::multiset<long>{8}));
   EXPECT_EQ(st.Ids("PACKAGE"), (std::multiset<long>{8}));
-  // One upload status row per manifest, none twice.
-  std::multiset<std::string> manifests;
-  for (auto& row : st.Rows("pldstat")) manifests.insert(row["MANINUM"]);
-  for (const auto& m : manifests) EXPECT_EQ(manifests.count(m), 1u) << m;
+  expectOneRowPerManifest(st, archive + "S261215");
 }
 
 INSTANTIATE_TEST_SUITE_P(Recovery, KilledClose,
@@ -168,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Recovery, KilledClose,
                                            KillCase{"update:walked", 1},
                                            KillCase{"update:packed", 1}, KillCase{"archive:S", 1},
                                            KillCase{"archive:I", 1}, KillCase{"archive:ars", 1},
-                                           KillCase{"archive:done", 1}, KillCase{"status:row", 1}),
+                                           KillCase{"archive:done", 1}, KillCase{"status:start", 1},
+                                           KillCase{"status:row", 1}),
                          [](const auto& tc) {
                            std::string n = tc.param.point;
                            for (char& ch : n) {
@@ -234,6 +244,64 @@ TEST(Recovery, ShipmentsRecordedDuringAStoppedCloseAreCarriedOver) {
   ASSERT_EQ(RecoverClose(st.Dir(), lines, error), 0) << error;
   EXPECT_EQ(st.Ids("SHIPMENT"), (std::multiset<long>{1, 2, 3, 4, 5, 6, 7, 8, 500}));
   EXPECT_EQ(st.Ids("PACKAGE").count(500), 1u);
+}
+
+TEST(Recovery, AStopAfterADamagedArchiveWasSetAside) {
+  Station st;
+  prepare(st);
+  // The day's shipment archive does not open any more.
+  const std::string archive = "ARCHIVE/202612/";
+  {
+    std::ofstream out(st.Path(archive + "S261215.dbf"), std::ios::binary | std::ios::trunc);
+    out << "damaged";
+  }
+  const int status = runChild("RecoveryChild.CloseKilledAtAPoint",
+                              {"KV_EOD_DIR=" + st.Dir(), "KV_EOD_POINT=archive:S", "KV_EOD_HIT=1"});
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(st.Exists(archive + "S261215.bad1.dbf"));
+  TStatusLines lines;
+  std::string error;
+  ASSERT_EQ(RecoverClose(st.Dir(), lines, error), 0) << error;
+  ASSERT_EQ(RunEndOfDay(st.Settings(), lines, testOptions()), 0);
+  // The new table holds this close's shipments once; the set-aside one is kept as it was.
+  EXPECT_EQ(st.Ids(archive + "S261215"), (std::multiset<long>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(st.Ids("SHIPMENT"), (std::multiset<long>{8}));
+  EXPECT_TRUE(st.Exists(archive + "S261215.bad1.dbf"));
+}
+
+TEST(Recovery, AStopWhileRemovingArchivedMasterInvoiceLines) {
+  using F = x::FieldInfo;
+  for (const char* point : {"minvoice:marked", "status:start"}) {
+    Station st;
+    x::Table::create(st.Path("MInvoice"),
+                     {F{"SHIPMENTID", 'N', 7, 0, 0}, F{"DESCRIPT", 'C', 20, 0, 0}}, {});
+    st.AddShipment(Ship{});
+    int t = st.Open("MInvoice");
+    for (const char* text : {"first", "second"}) {
+      x::d4appendBlank(t);
+      x::ireplace(t, "SHIPMENTID", 1);
+      x::replace(t, "DESCRIPT", text);
+    }
+    x::d4close(t);
+    st.Settings({{"GCC/Show GCC", "1"}});
+    const int status =
+        runChild("RecoveryChild.CloseKilledAtAPoint",
+                 {"KV_EOD_DIR=" + st.Dir(), std::string("KV_EOD_POINT=") + point, "KV_EOD_HIT=1"});
+    ASSERT_TRUE(WIFSIGNALED(status)) << point;
+    // The station adds a line before the recovery: it stays.
+    t = st.Open("MInvoice");
+    x::d4appendBlank(t);
+    x::ireplace(t, "SHIPMENTID", 2);
+    x::replace(t, "DESCRIPT", "later");
+    x::d4close(t);
+    TStatusLines lines;
+    std::string error;
+    ASSERT_EQ(RecoverClose(st.Dir(), lines, error), 0) << error;
+    auto rows = st.Rows("MInvoice");
+    ASSERT_EQ(rows.size(), 1u) << point;
+    EXPECT_EQ(rows[0]["DESCRIPT"], "later") << point;
+    EXPECT_EQ(st.Rows("ARCHIVE/202612/M261215").size(), 2u) << point;
+  }
 }
 
 }  // namespace

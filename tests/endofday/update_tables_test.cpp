@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "end_of_day_test_station.h"
+#include "xbase/write_fault.h"
 
 namespace kv::endofday::test {
 namespace {
@@ -18,6 +21,7 @@ struct Fixture {
     config.dataDir = st.Dir();
     config.today = platform::today();
     config.sink = &lines;
+    config.consolidation = false;  // its line is the run's concern
   }
   int Run(DateTime closeDate = platform::today()) {
     return UpdateTables(config, manifests, accounts, closeDate);
@@ -372,17 +376,46 @@ TEST(UpdateTables, MissingWorkingTables) {
     EXPECT_EQ(f.st.Ids("SHIPMENT"), (std::multiset<long>{1}));
     EXPECT_EQ(f.lines.lines.at(0), "The working table PACKAGE is missing");
   }
-  {
-    // Without DANGER and INVOICE the shipments close with their packages.
+  for (const char* missing : {"DANGER", "INVOICE"}) {
+    // Without DANGER or INVOICE nothing closes either: their lines would be left behind.
     Fixture f;
     f.st.AddShipment(Ship{});
-    std::filesystem::remove(f.st.Path("DANGER.dbf"));
-    std::filesystem::remove(f.st.Path("INVOICE.dbf"));
-    EXPECT_EQ(f.Run(), 0);
-    EXPECT_EQ(f.st.Ids("SHIPNDAY"), (std::multiset<long>{1}));
-    EXPECT_EQ(f.st.Ids("PACKNDAY"), (std::multiset<long>{1}));
-    EXPECT_EQ(f.lines.lines.size(), 2u);
+    std::filesystem::remove(f.st.Path(std::string(missing) + ".dbf"));
+    EXPECT_EQ(f.Run(), kUpdateNotRun) << missing;
+    EXPECT_EQ(f.st.Ids("SHIPMENT"), (std::multiset<long>{1})) << missing;
+    EXPECT_EQ(f.st.Ids("PACKAGE"), (std::multiset<long>{1})) << missing;
+    EXPECT_EQ(f.lines.lines.at(0), std::string("The working table ") + missing + " is missing");
   }
+}
+
+TEST(UpdateTables, RowsStayWithTheirShipmentWhenADayTableFailsHalfWay) {
+  // The third write to the day package table fails: the shipment being moved keeps its rows
+  // in the working tables, and the step reports that it stopped half-way.
+  Fixture f;
+  for (long id = 1; id <= 3; ++id) {
+    Ship s;
+    s.id = id;
+    s.pkgCount = 2;
+    f.st.AddShipment(s);
+    f.st.AddRow("INVOICE", id, 1, "Line");
+  }
+  bool armed = false;
+  int left = 2;
+  f.config.checkpoint = [&](const std::string& p) { armed = armed || p == "update:locked"; };
+  xbase::SetWriteFaultHook([&](const std::string& path) {
+    if (!armed || path.find("PACKNDAY.dbf") == std::string::npos) return 0;
+    return left-- > 0 ? 0 : ENOSPC;
+  });
+  const int rc = f.Run();
+  xbase::SetWriteFaultHook({});
+  EXPECT_EQ(rc, kUpdateStoppedHalfWay);
+  // The first move failed while its package rows were copied: the shipment and every row of it
+  // are still in the working tables (the day tables' partial copy goes with the close's undo).
+  EXPECT_EQ(f.st.Ids("SHIPMENT"), (std::multiset<long>{1, 2, 3}));
+  EXPECT_EQ(f.st.Ids("PACKAGE"), (std::multiset<long>{1, 1, 2, 2, 3, 3}));
+  EXPECT_EQ(f.st.Ids("INVOICE"), (std::multiset<long>{1, 2, 3}));
+  EXPECT_TRUE(f.st.Ids("INVNDAY").empty());  // the walk stopped at the failure
+  EXPECT_NE(f.lines.lines.at(0).find("Cannot move shipment ID #1"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // kvtable: looks into the station's tables. Structure, tags with their expressions, records as
-// text, a check of every tag against the table, reindex and pack.
+// text, a check of every tag against the table, reindex, pack and repair.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -9,12 +9,15 @@
 
 #include "platform/codepage.h"
 #include "xbase/table.h"
+#include "xbase/table_repair.h"
 
 using namespace kv::xbase;
 
 namespace {
 
-std::string show(std::string_view raw) { return kv::platform::cp1252ToUtf8(raw); }
+std::string show(std::string_view raw) {
+  return kv::platform::cp1252ToUtf8(raw);
+}
 
 void printStructure(Table& t) {
   std::cout << "table   " << t.path() << "\n"
@@ -83,7 +86,26 @@ int main(int argc, char** argv) {
   reindex->add_option("table", path, "table path")->required();
   auto* pack = app.add_subcommand("pack", "remove deleted records");
   pack->add_option("table", path, "table path")->required();
+  auto* repair = app.add_subcommand(
+      "repair",
+      "make the header agree with the file (a record cut short is set aside) and rebuild the "
+      "index; run it while no other program uses the table");
+  std::string tagsFrom;
+  repair->add_option("table", path, "table path")->required();
+  repair->add_option("--tags-from", tagsFrom,
+                     "a table with the same tags (e.g. its copy in BACKUP), for an index that "
+                     "cannot be read at all");
   CLI11_PARSE(app, argc, argv);
+
+  if (*repair) {
+    const RepairReport report = RepairTable(path, tagsFrom);
+    for (const auto& line : report.actions) std::cout << line << "\n";
+    if (!report.ok) {
+      std::cerr << "kvtable: " << report.error << "\n";
+      return 2;
+    }
+    return 0;
+  }
 
   try {
     auto t = Table::open(path);
@@ -95,16 +117,15 @@ int main(int argc, char** argv) {
     } else if (*check) {
       std::string problems = t->checkIndex();
       if (problems.empty()) {
-        std::cout << "all " << t->tagCount() << " tags agree with the table's "
-                  << t->recordCount() << " records\n";
+        std::cout << "all " << t->tagCount() << " tags agree with the table's " << t->recordCount()
+                  << " records\n";
         return 0;
       }
       std::cout << problems;
       return 1;
     } else if (*reindex) {
       t->reindex();
-      std::cout << "rebuilt " << t->tagCount() << " tags over " << t->recordCount()
-                << " records\n";
+      std::cout << "rebuilt " << t->tagCount() << " tags over " << t->recordCount() << " records\n";
     } else if (*pack) {
       uint32_t before = t->recordCount();
       t->pack();
