@@ -1,5 +1,5 @@
 // The dayclose binary run with switches, offscreen, in a temporary station: "/A" closes once and
-// ends, any other switch ends at once.
+// ends (exit 1 when the close fails), any other switch ends at once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "tests/platform/temp_dir.h"
+#include "xbase/table.h"
 
 namespace kv::dayclose {
 namespace {
@@ -28,7 +29,17 @@ class DaycloseBinary : public ::testing::Test {
   platform::test::TempDir dir_;
 };
 
+// The station's four working tables, empty.
+void createWorkingTables(const fs::path& dir) {
+  const std::vector<xbase::FieldInfo> fields = {{"SHIPMENTID", 'N', 7, 0, 0},
+                                                {"TRACK_NO", 'C', 20, 0, 0}};
+  for (const char* name : {"SHIPMENT", "PACKAGE", "DANGER", "INVOICE"}) {
+    xbase::Table::create((dir / name).string(), fields, {{"SHIPMENTID", "SHIPMENTID", ""}});
+  }
+}
+
 TEST_F(DaycloseBinary, SwitchAClosesOnceAndEnds) {
+  createWorkingTables(dir_.path());
   for (const char* sw : {"/A", "/a"}) {
     const platform::CaptureResult r = Run({sw});
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -42,6 +53,16 @@ TEST_F(DaycloseBinary, SwitchAClosesOnceAndEnds) {
   platform::ProfileFile own(dir_.path() / "dayclose.ini");
   EXPECT_TRUE(own.hasKey("Settings", "UploadDate"));
   EXPECT_EQ(own.readInteger("Settings", "EODCount", -1), 0);
+}
+
+TEST_F(DaycloseBinary, SwitchAWithoutTheWorkingTablesFails) {
+  // Missing tables are not "nothing to close": the run says what is missing and exits 1.
+  const platform::CaptureResult r = Run({"/A"});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("The working table SHIPMENT is damaged"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("EOD complete"), std::string::npos) << r.output;
+  platform::ProfileFile own(dir_.path() / "dayclose.ini");
+  EXPECT_TRUE(own.readBool("Settings", "UploadError", false));
 }
 
 TEST_F(DaycloseBinary, AnyOtherSwitchEndsWithoutAClose) {

@@ -265,8 +265,16 @@ TEST(Recovery, AStopAfterADamagedArchiveWasSetAside) {
   ASSERT_EQ(RunEndOfDay(st.Settings(), lines, testOptions()), 0);
   // The new table holds this close's shipments once; the set-aside one is kept as it was.
   EXPECT_EQ(st.Ids(archive + "S261215"), (std::multiset<long>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(st.Ids(archive + "P261215"),
+            (std::multiset<long>{1, 1, 2, 2, 2, 3, 4, 4, 5, 5, 5, 6, 7, 100, 101}));
   EXPECT_EQ(st.Ids("SHIPMENT"), (std::multiset<long>{8}));
   EXPECT_TRUE(st.Exists(archive + "S261215.bad1.dbf"));
+  // The manifest of this close has one upload status row (the earlier close's row stays).
+  std::multiset<std::string> rows;
+  for (auto& r : st.Rows("pldstat")) rows.insert(r["MANINUM"]);
+  const std::string manifest = st.Rows(archive + "S261215").at(0)["MANI_NUM"];
+  EXPECT_EQ(rows.count(manifest), 1u);
+  EXPECT_EQ(rows.size(), 2u);
 }
 
 TEST(Recovery, AStopWhileRemovingArchivedMasterInvoiceLines) {
