@@ -1,5 +1,7 @@
 #include "endofday/update_tables.h"
 
+#include "endofday/close_decision.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -21,6 +23,9 @@ namespace fs = std::filesystem;
 using platform::DateTime;
 
 namespace {
+
+// The status line of the return-date rule when it moves a release date to `to`.
+void ReleaseDateLine(const TCloseConfig& config, const TShipmentFacts& f, DateTime to);
 
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -111,9 +116,9 @@ struct Tables {
   }
 };
 
-enum class MoveOutcome { Moved, StaysOpen, Failed };
+using MoveOutcome = TCloseWalkActions::Outcome;
 
-class Updater {
+class Updater final : public TCloseWalkActions {
  public:
   Updater(const TCloseConfig& config, int cb, Tables& tabs, std::vector<std::string>& manifests,
           std::vector<std::string>& accounts, DateTime closeDate)
@@ -132,13 +137,6 @@ class Updater {
     const int s = tabs.ship;
     const int saved = x::code4errFieldName(cb, 0);
     f_.id = x::d4field(s, "SHIPMENTID");
-    f_.ars = x::d4field(s, "ARS");
-    f_.gcc = x::d4field(s, "GCC");
-    f_.carrier = x::d4field(s, "CARRIER");
-    f_.errStat = x::d4field(s, "ERR_STAT");
-    f_.isVoid = x::d4field(s, "VOID");
-    f_.rs = x::d4field(s, "RS");
-    f_.transType = x::d4field(s, "TRANS_TYPE");
     f_.maniNum = x::d4field(tabs.shipDay, "MANI_NUM");
     f_.closeDate = x::d4field(tabs.shipDay, "CLOSEDATE");
     f_.closeTime = x::d4field(tabs.shipDay, "CLOSETIME");
@@ -164,12 +162,49 @@ class Updater {
   }
 
   void WalkShipments() {
-    const long count = x::d4recCount(t_.ship);
-    for (long r = 1; r <= count; ++r) {
-      if (x::d4go(t_.ship, r) != 0) break;
-      if (x::d4deleted(t_.ship)) continue;
-      Decide(r);
-      if (failed_) return;
+    if (!endofday::WalkShipments(config_, t_.ship, *this)) failed_ = true;
+  }
+
+  // Shipments left open for a reason the clerk can act on, one line per reason.
+  void ReportActionable() const {
+    auto line = [&](long n, const std::string& en, const std::string& fr, const std::string& enTail,
+                    const std::string& frTail) {
+      const std::string count = std::to_string(n);
+      if (n > 0) config_.Status(config_.Text(en + count + enTail, fr + count + frTail));
+    };
+    line(errorStatus_, "Shipments left open with an error status (E or I): ",
+         "Envois laissés ouverts avec un état d'erreur (E ou I) : ",
+         "; correct them at the station", "; corrigez-les au poste");
+    line(otherStatus_, "Shipments left open with a status the station must clear: ",
+         "Envois laissés ouverts avec un état que le poste doit lever : ", "", "");
+    line(noBook_, "Shipments left open because their shipper has no manifest book: ",
+         "Envois laissés ouverts faute de carnet de manifestes pour leur expéditeur : ", "", "");
+  }
+
+  // ---- TCloseWalkActions
+
+  bool Gone(long) const override { return false; }  // a moved record is deleted
+
+  Outcome Take(const TShipmentFacts& facts, const TDecision& decision, long linkedFrom) override {
+    if (decision.newReleaseDate != 0) MoveReleaseDate(facts, decision.newReleaseDate);
+    const Outcome outcome = Move(decision.copy, facts);
+    if (outcome == Outcome::Moved && linkedFrom == 0) config_.Checkpoint("update:move");
+    return outcome;
+  }
+
+  void Stays(const TShipmentFacts&, const TDecision& decision) override {
+    switch (decision.reason) {
+      case TStayReason::ErrorStatus:
+        ++errorStatus_;
+        break;
+      case TStayReason::OtherStatus:
+        ++otherStatus_;
+        break;
+      case TStayReason::NoManifestBook:
+        ++noBook_;
+        break;
+      default:
+        break;
     }
   }
 
@@ -274,77 +309,21 @@ class Updater {
  private:
   static long num(int f) { return f ? x::f4long(f) : 0; }
 
-  // Step 4 for the record `recno` the walk stands on.
-  void Decide(long recno) {
-    const int s = t_.ship;
-    const bool ars = f_.ars && x::f4true(f_.ars);
-    const long gcc = num(f_.gcc);
-    const long carrier = num(f_.carrier);
-    if (ars || gcc == 1 || gcc == 2) return;
-    const int kind = station::ReturnKindFromRs(static_cast<int>(num(f_.rs)));
-    if (carrier != 0 && kind == 0) return;  // another carrier's shipment
-
-    const std::string errStat = f_.errStat ? trimmed(x::f4str(f_.errStat)) : std::string();
-    bool close = false, error = false;
-    if (!errStat.empty()) {
-      if (errStat == "E" || errStat == "I") {
-        error = true;
-        const DateTime shipDate = platform::dateOf(x::dtfetch(s, "SHIPDATE"));
-        close = config_.autoDelete && config_.today - config_.autoDeleteDays >= shipDate;
-      }
-    } else if (carrier != 0) {
-      close = CheckReturnDate(config_, s);
-    } else if (config_.noEodGrid && config_.mode != 0) {
-      close = true;
-    } else if (kind != 0) {
-      close = CheckReturnDate(config_, s);
-    } else {
-      close = num(f_.transType) != 2;
-    }
-    if (!close && !(f_.isVoid && x::f4true(f_.isVoid))) return;
-
-    const bool linked = carrier == 0 && close && num(f_.transType) == 1 && gcc != 1;
-    const std::string linkedTrack = linked ? trimmed(x::OptFetch(s, "X_COD_TRNO", "")) : "";
-    if (Move(!error) != MoveOutcome::Moved) return;  // open, or the close stops
-    config_.Checkpoint("update:move");
-
-    if (!linkedTrack.empty()) {
-      // The linked shipment, found by its tracking number, closes with this one.
-      long linkedId = 0;
-      x::d4tagSelectP(s, "TRACK");
-      if (x::d4seek(s, linkedTrack) == 0 && trimmed(x::fetch(s, "TRACK_NO")) == linkedTrack) {
-        linkedId = x::lfetch(s, "SHIPMENTID");
-      }
-      long target = 0;
-      if (linkedId != 0) {
-        x::d4tagSelectP(s, "SHIPMENTID");
-        for (int rc = x::d4seekDouble(s, static_cast<double>(linkedId));
-             rc == 0 && x::lfetch(s, "SHIPMENTID") == linkedId;
-             rc = x::d4seekNextDouble(s, static_cast<double>(linkedId))) {
-          if (!x::d4deleted(s)) {
-            target = x::d4recNo(s);
-            break;
-          }
-        }
-      }
-      x::d4tagSelect(s, 0);
-      if (target != 0) {
-        x::d4go(s, target);
-        if (Move(!error) == MoveOutcome::Failed) return;
-      }
-    }
-    x::d4go(s, recno);
+  // The return-date rule moves RELE_DATE before the shipment closes, and says so.
+  void MoveReleaseDate(const TShipmentFacts& f, DateTime to) {
+    ReleaseDateLine(config_, f, to);
+    x::dtreplace(t_.ship, "RELE_DATE", to);
+    x::d4flush(t_.ship);
   }
 
   // Moves the current SHIPMENT record and its rows; with copy false they are only deleted.
   // Nothing is deleted before every copy is written.
-  MoveOutcome Move(bool copy) {
+  MoveOutcome Move(bool copy, const TShipmentFacts& facts) {
     const int s = t_.ship;
     std::string manifest = current_;
     if (copy) {
       if (config_.multiShipper) {
-        const std::string id = trimmed(x::fetch(s, "SHIPPER_ID"));
-        if (!ManifestFor(id, trimmed(x::fetch(s, "SH_ACCTNO")), manifest)) {
+        if (!ManifestFor(facts.shipperId, facts.account, manifest)) {
           return MoveOutcome::StaysOpen;
         }
       } else if (!haveSingle_) {
@@ -440,9 +419,9 @@ class Updater {
   bool failed_ = false;
   RecordCopier shipCopy_, packCopy_, dangerCopy_, invoiceCopy_;
   struct {
-    int id = 0, ars = 0, gcc = 0, carrier = 0, errStat = 0, isVoid = 0, rs = 0, transType = 0;
-    int maniNum = 0, closeDate = 0, closeTime = 0;
+    int id = 0, maniNum = 0, closeDate = 0, closeTime = 0;
   } f_;
+  long errorStatus_ = 0, otherStatus_ = 0, noBook_ = 0;
   std::unordered_map<int, int> rowId_;
   std::unordered_map<std::string, std::string> shipperManifests_;
   std::set<std::string> failedShippers_;
@@ -468,6 +447,23 @@ std::string format1(std::string_view pattern, const std::string& a, const std::s
     }
   }
   return out;
+}
+
+void ReleaseDateLine(const TCloseConfig& config, const TShipmentFacts& f, DateTime to) {
+  const DateTime old = platform::dateOf(f.releDate);
+  if (f.returnKind <= 3) {
+    config.Status(format1(
+        config.Text("For Shipment to Consignee \"%s\", the Return Services Upload date of %s "
+                    "will be changed to %s",
+                    "Le ramassage du colis %s à retourner, prévu le %s, aura lieu le %s"),
+        f.consignee, longDate(config, old), longDate(config, to)));
+  } else {
+    config.Status(format1(
+        config.Text("For Shipment ID #%d, the Return Services Pickup date of %s will be changed "
+                    "to %s",
+                    "Le ramassage du colis %d à retourner, prévu le %s, aura lieu le %s"),
+        std::to_string(f.id), longDate(config, old), longDate(config, to)));
+  }
 }
 
 }  // namespace
@@ -573,35 +569,14 @@ bool NextManifestNumber(std::string_view dataDir, const std::string* shipperId,
 // ---- Return dates ---------------------------------------------------------------------------
 
 bool CheckReturnDate(const TCloseConfig& config, int t) {
-  const int kind = station::ReturnKindFromRs(static_cast<int>(x::OptIFetch(t, "RS", 0)));
-  if (kind == 0) return false;
-  const DateTime today = platform::dateOf(config.today);
-  const DateTime release = platform::dateOf(x::dtfetch(t, "RELE_DATE"));
-  if (kind <= 3) {
-    if (today > release) {
-      config.Status(format1(
-          config.Text("For Shipment to Consignee \"%s\", the Return Services Upload date of %s "
-                      "will be changed to %s",
-                      "Le ramassage du colis %s à retourner, prévu le %s, aura lieu le %s"),
-          trimmed(x::fetch(t, "ST_NAME")), longDate(config, release), longDate(config, today)));
-      x::dtreplace(t, "RELE_DATE", today);
-      x::d4flush(t);
-    }
-    return today >= release;
-  }
-  const DateTime next = platform::dateOf(config.NextBusinessDay(
-      today, trimmed(x::fetch(t, "SH_PROV")), trimmed(x::fetch(t, "SH_COUNTRY"))));
-  if (release < next) {
-    config.Status(format1(
-        config.Text("For Shipment ID #%d, the Return Services Pickup date of %s will be changed "
-                    "to %s",
-                    "Le ramassage du colis %d à retourner, prévu le %s, aura lieu le %s"),
-        std::to_string(x::lfetch(t, "SHIPMENTID")), longDate(config, release),
-        longDate(config, next)));
-    x::dtreplace(t, "RELE_DATE", next);
+  const TShipmentFacts f = ReadShipmentFacts(t);
+  const TReturnDate rule = ReturnDateRule(config, f.returnKind, f.releDate, f.province, f.country);
+  if (rule.moveTo != 0) {
+    ReleaseDateLine(config, f, rule.moveTo);
+    x::dtreplace(t, "RELE_DATE", rule.moveTo);
     x::d4flush(t);
   }
-  return release <= next;
+  return rule.closes;
 }
 
 // ---- Repair ---------------------------------------------------------------------------------
@@ -752,6 +727,7 @@ int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::Ta
   // 4. to 6.
   up.WalkShipments();
   config.Checkpoint("update:walked");
+  up.ReportActionable();
   if (!up.HasFailed()) up.VoidedConsolidations();
   if (up.HasFailed()) return kUpdateStoppedHalfWay;
   up.OrphanTrucks();

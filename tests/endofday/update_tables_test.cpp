@@ -281,8 +281,9 @@ TEST(UpdateTables, OneManifestPerShipperAndUnknownShippersStayOpen) {
   EXPECT_EQ(f.DayRow(2)["MANI_NUM"], ManifestNumberOf(700, 0));
   EXPECT_EQ(f.st.Ids("SHIPMENT"), (std::multiset<long>{4}));
   EXPECT_EQ(f.st.Ids("PACKAGE"), (std::multiset<long>{4}));
-  ASSERT_EQ(f.lines.lines.size(), 1u);
+  ASSERT_EQ(f.lines.lines.size(), 2u);
   EXPECT_NE(f.lines.lines[0].find("NOBODY"), std::string::npos);
+  EXPECT_EQ(f.lines.lines[1], "Shipments left open because their shipper has no manifest book: 1");
 }
 
 TEST(UpdateTables, WithoutAMainShipperNothingCloses) {
