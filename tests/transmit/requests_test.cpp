@@ -507,10 +507,12 @@ TEST_F(Requests, SettingsUpdateEnciphersSecretsAndRefusesAddressesTheLinkWouldNo
   EXPECT_EQ(iniValue("Internet Settings", "Proxy Address"), "proxy.example.net");
   EXPECT_EQ(iniValue("Internet Settings", "Direct Access - Password").rfind("kv1:", 0), 0u);
   EXPECT_EQ(iniValue("ISP Accounts", "MAIN").rfind("kv1:", 0), 0u);
-  // Neither secret is anywhere in the programs' directory, the received message included.
+  // Neither secret is anywhere in the programs' directory, and the received message is gone.
   EXPECT_FALSE(AnyFileHolds(station_, "Dial-Secret-93"));
   EXPECT_FALSE(AnyFileHolds(station_, "Isp-Secret-27"));
-  EXPECT_FALSE(AnyFileHolds(station_, "Colour=blue"));
+  for (const auto& e : fs::recursive_directory_iterator(station_)) {
+    EXPECT_EQ(ReadAll(e.path()).find("[ODTRIGGER]"), std::string::npos) << e.path();
+  }
 
   const std::string status = allStatus();
   EXPECT_NE(status.find("Setting updated: [Internet Settings] Direct Access - Password"),
