@@ -463,6 +463,34 @@ TEST_F(LinkTest, IspAccountOpensMode2) {
   EXPECT_FALSE(link->connected());
 }
 
+// A new account does not lock the station out before it has kept it: the previous one is
+// accepted until the new one is first presented, and no longer after that.
+TEST_F(LinkTest, ThePreviousIspAccountHoldsUntilTheNewOneIsUsed) {
+  connect();
+  std::string user, first, second, access;
+  ASSERT_EQ(link->GetIspAccount(user, first, access), 0) << lastError();
+  auto connectsWith = [&](const std::string& password) {
+    link->SetIspAccount(1, user, password);
+    int mode = kModeIsp;
+    const int rc = link->Connect(mode);
+    if (rc == 0) link->Disconnect();
+    return rc;
+  };
+  EXPECT_EQ(connectsWith(first), 0);
+  connect();
+  ASSERT_EQ(link->GetIspAccount(user, second, access), 0) << lastError();
+  ASSERT_NE(first, second);
+  EXPECT_EQ(connectsWith(first), 0);  // the station could not keep the second one
+  connect();
+  std::string third;
+  ASSERT_EQ(link->GetIspAccount(user, third, access), 0) << lastError();
+  EXPECT_EQ(connectsWith(second), code::kAuthFailed);  // never presented, so never kept
+  EXPECT_EQ(connectsWith(first), 0);
+  EXPECT_EQ(connectsWith(third), 0);
+  EXPECT_EQ(connectsWith(first), code::kAuthFailed);  // the new one was used
+  EXPECT_EQ(connectsWith(third), 0);
+}
+
 TEST_F(LinkTest, TransportFailuresAreLinkErrors) {
   struct Case {
     const char* action;

@@ -16,6 +16,7 @@
 #include "tests/transmit/wirepost_fixture.h"
 #include "tools/schema/schema.h"
 #include "tools/schema/tables.h"
+#include "transmit/upload/isp_account.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 
@@ -334,6 +335,25 @@ TEST_F(Requests, CommissioningFailures) {
     EXPECT_EQ(get(1, "COMMD"), "F");
     EXPECT_EQ(transmit::MailboxId(app_->Link()), kMailbox);  // the station's mailbox is back
   }
+}
+
+// When the new dial-up account could not be kept, it is not asked for: the station keeps the
+// account it has (and the data centre keeps accepting it), and the status window says why.
+TEST_F(Requests, CommissioningKeepsTheDialUpAccountItCannotReplace) {
+  Row main = mainShipper();
+  main.push_back({"PLDUSER1", "ispOLD"});
+  shippers({main});
+  ini("ISP Accounts", "MAIN", "kv1:old");
+  run();
+  WriteAll(station_ / "KVSecret.key", "damaged");  // the cipher can no longer encipher
+  EXPECT_TRUE(dispatch("/C"));
+  EXPECT_EQ(content("success.txt"), "Success\r\n") << allStatus();
+  EXPECT_NE(allStatus().find("The dial-up account was not renewed, the settings key file"),
+            std::string::npos)
+      << allStatus();
+  EXPECT_EQ(get(1, "PLDUSER1"), "ispOLD");
+  EXPECT_EQ(iniValue("ISP Accounts", "MAIN"), "kv1:old");
+  EXPECT_FALSE(fs::exists(dir_ / "dc" / "isp") && !fs::is_empty(dir_ / "dc" / "isp"));
 }
 
 // ---- Configuration message -------------------------------------------------------------------
@@ -694,6 +714,38 @@ TEST_F(Requests, MalformedAnswersAreIgnored) {
     fs::remove(dir_ / "outside.000");
     app_.reset();
   }
+}
+
+// The data centre issued an account, but it cannot be stored after all (the key file went bad
+// in between): the record and KORVALIN.INI keep the old account and the failure is reported.
+TEST_F(Requests, ADialUpAccountThatCannotBeStoredIsReported) {
+  struct IssuingMail : StandInMail {
+    fs::path keyFile;
+    int GetIspAccount(std::string& user, std::string& password, std::string&) override {
+      WriteAll(keyFile, "damaged");
+      user = "ispNEW";
+      password = "New-Isp-Secret";
+      return 0;
+    }
+  } mail;
+  mail.keyFile = station_ / "KVSecret.key";
+  Row main = mainShipper();
+  main.push_back({"PLDUSER1", "ispOLD"});
+  shippers({main});
+  ini("ISP Accounts", "MAIN", "kv1:old");
+  run();
+  const int cb = xbase::OpenData();
+  const int t = xbase::mOpen(cb, (station_ / "SHIPPER").string(), "");
+  xbase::d4top(t);
+  std::string report;
+  EXPECT_FALSE(upload::FetchIspAccount(*app_->Settings(), mail, t, report));
+  xbase::d4close(t);
+  xbase::CloseData(cb);
+  EXPECT_NE(report.find("could not be stored"), std::string::npos) << report;
+  EXPECT_EQ(report.find("New-Isp-Secret"), std::string::npos);
+  EXPECT_EQ(get(1, "PLDUSER1"), "ispOLD");
+  EXPECT_EQ(iniValue("ISP Accounts", "MAIN"), "kv1:old");
+  EXPECT_FALSE(AnyFileHolds(station_, "New-Isp-Secret"));
 }
 
 TEST_F(Requests, AHeaderOutsideTheProgramDirIsNeitherReadNorDeleted) {
