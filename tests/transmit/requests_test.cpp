@@ -704,7 +704,8 @@ TEST_F(Requests, MalformedAnswersAreIgnored) {
     components.http2 = &mail;
     TRequestContext ctx = context();
     ctx.link = &components;
-    transmit::CheckMailbox(ctx);
+    // Complete only when the waiting shipper got its books.
+    EXPECT_EQ(transmit::CheckMailbox(ctx), std::string(c.book1) != "0");
     EXPECT_LE(mail.checks, 3);
     EXPECT_NE(allStatus().find(c.statusPart), std::string::npos) << allStatus();
     EXPECT_EQ(get(2, "BOOK1"), c.book1);

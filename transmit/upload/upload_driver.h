@@ -9,7 +9,9 @@
 //
 // Files:
 //   ProgramDir\pld\pld<SEQNO>.txt   the upload file of a day (replaced when rebuilt); SEQNO is
-//                                   the status row's number without blanks ("pld42.txt")
+//                                   the status row's number without blanks ("pld42.txt");
+//                                   written as "pld42.txt.part" and renamed only once complete
+//                                   (upload_file.h)
 //   ProgramDir\control.zal          a 178-character header line, then one 198-character line
 //                                   per unsent file of the run
 //
