@@ -1,6 +1,7 @@
 // The mail check: receives the messages waiting in the station's mailbox and acts on them:
 // book numbers or an error report for an added shipper ("52"), a settings or program update
-// ("57").
+// ("57"; settings_update.h). Each received file in the programs' directory is removed once its
+// message has been handled, whatever its type.
 #include <filesystem>
 #include <set>
 
@@ -106,10 +107,27 @@ bool anyShipperWaiting(int t) {
   return false;
 }
 
-enum class Pass { Received, Stop };
-
+// Acts on one received message of the given type.
 void handleMessage(const TRequestContext& c, const std::string& type, const std::string& content,
-                   int t);
+                   int t) {
+  if (type == "52") return applyAddShipperAnswer(c, content, t);
+  if (type != "57") {
+    c.Status("A message of type " + type + " was left alone");
+    return;
+  }
+  std::string start;
+  {
+    station::TMsg in(content, false, false);
+    start = detail::Upper(in.ReadField(11));
+  }
+  if (start == "[ODTRIGGER]") {
+    ApplySettingsUpdate(c, content);
+  } else {
+    saveProgramUpdate(c, content);
+  }
+}
+
+enum class Pass { Received, Stop };
 
 // Receives the waiting messages of one check. Stop: the check cannot go on (a failed or
 // malformed exchange, or a message offered again after it was acknowledged).
@@ -167,26 +185,6 @@ Pass receiveMessages(const TRequestContext& c, link::IZALlinkHTTP2& http, int co
     detail::DeleteFile(content);
   }
   return Pass::Received;
-}
-
-// Acts on one received message of the given type.
-void handleMessage(const TRequestContext& c, const std::string& type, const std::string& content,
-                   int t) {
-  if (type == "52") return applyAddShipperAnswer(c, content, t);
-  if (type != "57") {
-    c.Status("A message of type " + type + " was left alone");
-    return;
-  }
-  std::string start;
-  {
-    station::TMsg in(content, false, false);
-    start = detail::Upper(in.ReadField(11));
-  }
-  if (start == "[ODTRIGGER]") {
-    ApplySettingsUpdate(c, content);
-  } else {
-    saveProgramUpdate(c, content);
-  }
 }
 
 }  // namespace
