@@ -116,11 +116,6 @@ long ParseNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   text.remove_prefix(i);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
   if (text.empty()) return 0;
   long value = 0;
   for (char c : text) {
@@ -129,7 +124,7 @@ long ParseNumber(std::string_view text) {
     if (value > (LONG_MAX - digit) / 10) return 0;
     value = value * 10 + digit;
   }
-  return negative ? -value : value;
+  return value;
 }
 
 // ---- TMsg ---------------------------------------------------------------------------------

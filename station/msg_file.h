@@ -33,8 +33,8 @@ std::string EncodeNumber(int width, double value);
 // (12.5 with i=5, d=2 is "+0001250"). A value too wide keeps its leftmost characters. The result
 // never depends on the locale.
 std::string EncodeSigned(int integerDigits, int decimals, double value);
-// The reading side of Number(n): leading blanks skipped, an optional sign, then digits only; any
-// other character (a trailing blank included), no digit at all, or an overflow gives 0.
+// The reading side of Number(n): leading blanks skipped, then digits only; any other character
+// (a sign or a trailing blank included), no digit at all, or an overflow gives 0.
 long ParseNumber(std::string_view text);
 
 class TMsg {

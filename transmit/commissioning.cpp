@@ -81,6 +81,12 @@ std::string namedValue(link::IZALlinkHTTP2& http, const char* name) {
 }
 
 // Commissions the record on which `t` stands: 0 on success.
+// The record's dial-up account; a failure to keep it is reported, never passed over.
+void fetchIspAccount(const TRequestContext& c, link::IZALlinkHTTP2& http, int t) {
+  std::string report;
+  if (!upload::FetchIspAccount(*c.settings, http, t, report) && !report.empty()) c.Status(report);
+}
+
 int commissionOne(const TRequestContext& c, int t, const std::string& password) {
   station::TSystemSettings& s = *c.settings;
   const std::string tmp = platform::joinPath(s.ProgramDir(), "pc_comm.tmp");
@@ -133,17 +139,7 @@ int commissionOne(const TRequestContext& c, int t, const std::string& password) 
     xbase::replace(t, "PLDPWD", namedValue(*http, "Password"));
     xbase::replace(t, "PLDREGID", namedValue(*http, "RegistrationID"));
   }
-  try {
-    std::string user;
-    std::string ispPassword;
-    std::string access;
-    if (http->GetIspAccount(user, ispPassword, access) == 0 &&
-        !upload::StoreIspAccount(s, t, user, ispPassword)) {
-      c.Status("The dial-up account could not be stored; the station keeps the one it had");
-    }
-  } catch (...) {
-    // The dial-up account is optional: the station keeps the one it had.
-  }
+  fetchIspAccount(c, *http, t);
   xbase::d4flush(t);
   return 0;
 }

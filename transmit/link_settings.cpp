@@ -137,12 +137,42 @@ TLinkSettings LoadLinkSettings(station::TSystemSettings& settings) {
   return s;
 }
 
-bool ValidateLinkSettings(const TLinkSettings& s, std::string& error) {
-  if (trim(s.address).empty()) {
+bool ValidateDataCentreAddress(std::string_view address, std::string& error) {
+  if (trim(address).empty()) {
     error = "The data-centre address is empty";
     return false;
   }
-  if (!checkAddress("The data-centre address", trim(s.address), error)) return false;
+  return checkAddress("The data-centre address", trim(address), error);
+}
+
+bool ValidateProxy(std::string_view address, std::string_view port, std::string& error) {
+  std::string proxy = trim(address);
+  std::string p = trim(port);
+  for (unsigned char c : proxy) {
+    if (c <= ' ' || c == 0x7f) {
+      error = "The proxy address must not contain blanks or control characters";
+      return false;
+    }
+  }
+  if (proxy.find('@') != std::string::npos) {
+    error = "The proxy address must not carry a user name or password";
+    return false;
+  }
+  if (!p.empty()) {
+    if (proxy.empty()) {
+      error = "A proxy port needs a proxy address";
+      return false;
+    }
+    if (!allDigits(p) || p.size() > 5 || std::stol(p) < 1 || std::stol(p) > 65535) {
+      error = "The proxy port must be a number from 1 to 65535";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ValidateLinkSettings(const TLinkSettings& s, std::string& error) {
+  if (!ValidateDataCentreAddress(s.address, error)) return false;
   if (!checkAddress("The private-network address", trim(s.privateNetworkAddress), error)) {
     return false;
   }
@@ -159,28 +189,7 @@ bool ValidateLinkSettings(const TLinkSettings& s, std::string& error) {
     error = "Unknown connection mode " + std::to_string(s.mode);
     return false;
   }
-  std::string proxy = trim(s.proxyAddress);
-  std::string port = trim(s.proxyPort);
-  for (unsigned char c : proxy) {
-    if (c <= ' ' || c == 0x7f) {
-      error = "The proxy address must not contain blanks or control characters";
-      return false;
-    }
-  }
-  if (proxy.find('@') != std::string::npos) {
-    error = "The proxy address must not carry a user name or password";
-    return false;
-  }
-  if (!port.empty()) {
-    if (proxy.empty()) {
-      error = "A proxy port needs a proxy address";
-      return false;
-    }
-    if (!allDigits(port) || port.size() > 5 || std::stol(port) < 1 || std::stol(port) > 65535) {
-      error = "The proxy port must be a number from 1 to 65535";
-      return false;
-    }
-  }
+  if (!ValidateProxy(s.proxyAddress, s.proxyPort, error)) return false;
   for (long v : {s.connectTimeoutSeconds, s.stallSeconds}) {
     if (v < kMinTimeoutSeconds || v > kMaxTimeoutSeconds) {
       error = "Time-outs must be from " + std::to_string(kMinTimeoutSeconds) + " to " +

@@ -66,6 +66,11 @@ TLinkSettings LoadLinkSettings(station::TSystemSettings& settings);
 // the time-outs in range.
 bool ValidateLinkSettings(const TLinkSettings& s, std::string& error);
 
+// The parts of ValidateLinkSettings for the two KORVALIN.INI settings: the data-centre address
+// (not empty, and the address checks above), and the proxy address with its port.
+bool ValidateDataCentreAddress(std::string_view address, std::string& error);
+bool ValidateProxy(std::string_view address, std::string_view port, std::string& error);
+
 // Validates and writes the settings to their stores; false with the reason when invalid or when
 // a store cannot be written.
 bool SaveLinkSettings(station::TSystemSettings& settings, const TLinkSettings& s,

@@ -1,6 +1,7 @@
 // The mail check: receives the messages waiting in the station's mailbox and acts on them:
 // book numbers or an error report for an added shipper ("52"), a settings or program update
-// ("57").
+// ("57"; settings_update.h). Each received file in the programs' directory is removed once its
+// message has been handled, whatever its type.
 #include <filesystem>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "station/table_context.h"
 #include "transmit/request_internal.h"
 #include "transmit/requests.h"
+#include "transmit/settings_update.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 
@@ -17,34 +19,7 @@ namespace kv::transmit {
 
 namespace {
 
-constexpr int kMaxProfileValue = 255;
 constexpr int kErrorTextLength = 80;
-
-// Writes every name=value line of every section into KORVALIN.INI.
-void applySettingsUpdate(const TRequestContext& c, const std::string& file) {
-  station::TMsg in(file, false, false);
-  std::string section;
-  std::string line;
-  int written = 0;
-  while (in.IsOpen()) {
-    in.ReadLine(line);
-    const bool last = in.AtEnd();
-    const std::string text = detail::Trimmed(line);
-    if (!text.empty() && text.front() == '[' && text.find(']') != std::string::npos) {
-      section = detail::Trimmed(text.substr(1, text.find(']') - 1));
-    } else if (!text.empty() && text.front() != ';') {
-      const size_t eq = line.find('=');
-      const std::string name = eq == std::string::npos ? "" : detail::Trimmed(line.substr(0, eq));
-      if (!section.empty() && !name.empty()) {
-        std::string value = line.substr(eq + 1, kMaxProfileValue);
-        while (!value.empty() && value.back() == '\r') value.pop_back();
-        if (c.settings->StationIni().WriteString(section, name, value)) ++written;
-      }
-    }
-    if (last) break;
-  }
-  c.Status("Settings update received: " + std::to_string(written) + " settings written");
-}
 
 // Saves the file as RECV\UPDATE.EXE under ProgramDir (through RECV\UPDATE.TMP). Never run.
 void saveProgramUpdate(const TRequestContext& c, const std::string& file) {
@@ -100,8 +75,10 @@ void applyAddShipperAnswer(const TRequestContext& c, const std::string& file, in
              " matches no shipper and was ignored");
     return;
   }
+  const std::string request = std::to_string(sequence);
   if (!error) {
     ReadBookNumbers(c, file, t, kLongHeaderLength);
+    c.Status("Book numbers received for request " + request);
     return;
   }
   station::TMsg in(file, false, false);
@@ -115,10 +92,12 @@ void applyAddShipperAnswer(const TRequestContext& c, const std::string& file, in
       while (!text.empty() && text.back() == '\r') text.pop_back();
       xbase::replace(t, "ERR_MESS", text);
       xbase::d4flush(t);
-      break;
+      c.Status("The data centre refused request " + request + ": " + text);
+      return;
     }
     if (last) break;
   }
+  c.Status("The data centre refused request " + request + " without a reason");
 }
 
 bool anyShipperWaiting(int t) {
@@ -126,6 +105,26 @@ bool anyShipperWaiting(int t) {
     if (xbase::tfetch(t, "COMMD") && xbase::lfetch(t, "BOOK1") < 1) return true;
   }
   return false;
+}
+
+// Acts on one received message of the given type.
+void handleMessage(const TRequestContext& c, const std::string& type, const std::string& content,
+                   int t) {
+  if (type == "52") return applyAddShipperAnswer(c, content, t);
+  if (type != "57") {
+    c.Status("A message of type " + type + " was left alone");
+    return;
+  }
+  std::string start;
+  {
+    station::TMsg in(content, false, false);
+    start = detail::Upper(in.ReadField(11));
+  }
+  if (start == "[ODTRIGGER]") {
+    ApplySettingsUpdate(c, content);
+  } else {
+    saveProgramUpdate(c, content);
+  }
 }
 
 enum class Pass { Received, Stop };
@@ -177,28 +176,13 @@ Pass receiveMessages(const TRequestContext& c, link::IZALlinkHTTP2& http, int co
     }
     if (acknowledged == 0) return Pass::Stop;
     ++received;
-    if (type != "57" && type != "52") {
-      c.Status("A message of type " + type + " was left alone");
-      continue;
-    }
     if (!detail::InsideProgramDir(c, content)) {
       c.Status("A message outside the programs' directory was ignored");
       continue;
     }
-    if (type == "57") {
-      std::string start;
-      {
-        station::TMsg in(content, false, false);
-        start = detail::Upper(in.ReadAll().substr(0, 11));
-      }
-      if (start == "[ODTRIGGER]") {
-        applySettingsUpdate(c, content);
-      } else {
-        saveProgramUpdate(c, content);
-      }
-    } else {
-      applyAddShipperAnswer(c, content, t);
-    }
+    handleMessage(c, type, content, t);
+    // Handled: nothing reads the received file again.
+    detail::DeleteFile(content);
   }
   return Pass::Received;
 }

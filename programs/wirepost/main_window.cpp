@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -133,6 +134,11 @@ void TfrmMain::showEvent(QShowEvent* event) {
   setWindowTitle(QStringLiteral("Wirepost 32 v") +
                  q(platform::getFileVersion(platform::executablePath())));
   QMainWindow::showEvent(event);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  app_->RequestDone();
+  QMainWindow::closeEvent(event);
 }
 
 void TfrmMain::onTimer() {

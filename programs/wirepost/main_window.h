@@ -19,6 +19,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QShowEvent;
+class QCloseEvent;
 class QTimer;
 
 namespace kv::wirepost {
@@ -50,6 +51,9 @@ class TfrmMain : public QMainWindow, public transmit::IWirepostView {
  protected:
   // Caption "Wirepost 32 v" and the executable's file version.
   void showEvent(QShowEvent* event) override;
+  // Closing the window asks for the end as "Done" does: a wait in progress (the pickup delay)
+  // ends, and the program ends with it instead of running on without a window.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void buildMenu();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/dcserver/server_fixture.h"
+#include "tests/dcserver/test_certificate.h"
 
 extern char** environ;
 
@@ -114,6 +115,31 @@ TEST_F(ProgramTest, ServesUntilSignalled) {
     kill(server.pid, signal);
     EXPECT_EQ(server.wait(), 0);
   }
+}
+
+TEST_F(ProgramTest, ServesHttpsWithTheGivenCertificate) {
+  TestCertificate ca, cert;
+  ASSERT_TRUE(MakeTestCertificates(dir_, "dc", "IP:127.0.0.1", ca, cert));
+  Child server;
+  ASSERT_TRUE(server.start({"--data", (dir_ / "data").string(), "--port", "0", "--idle-exit", "60",
+                            "--cert", cert.certFile.string(), "--key", cert.keyFile.string()}));
+  const int port = portOf(server.readLine());
+  ASSERT_GT(port, 0);
+  httplib::SSLClient client("127.0.0.1", port);
+  client.set_ca_cert_path(ca.certFile.c_str());
+  client.enable_server_certificate_verification(true);
+  auto res = client.Post("/v1/connect?mode=1", "", "application/octet-stream");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_NE(res->get_header_value("ZAL-Result").find("code=0"), std::string::npos);
+  kill(server.pid, SIGTERM);
+  EXPECT_EQ(server.wait(), 0);
+
+  // A key that does not load is refused at start.
+  Child bad;
+  ASSERT_TRUE(bad.start({"--data", (dir_ / "data").string(), "--cert", cert.certFile.string(),
+                         "--key", cert.certFile.string()}));
+  bad.closeInput("");
+  EXPECT_NE(bad.wait(), 0);
 }
 
 TEST_F(ProgramTest, StopsByItselfWhenIdle) {

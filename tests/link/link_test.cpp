@@ -11,6 +11,7 @@
 #include "link/protocol.h"
 #include "tests/dcserver/pld_sample.h"
 #include "tests/dcserver/server_fixture.h"
+#include "tests/dcserver/test_certificate.h"
 
 namespace kv::testing {
 namespace {
@@ -185,6 +186,59 @@ TEST_F(LinkTest, ConnectFailuresAreConnectionErrors) {
     }
     server_->clearFaults();
   }
+}
+
+// The data centre served over https with a certificate made for this test: the link accepts it
+// only when its CA file names the authority that signed it and the address names a host the
+// certificate is for.
+TEST_F(LinkTest, CertificatesAreChecked) {
+  TestCertificate ca, serverCert, otherCa, otherServer;
+  ASSERT_TRUE(MakeTestCertificates(dir_, "dc", "IP:127.0.0.1", ca, serverCert));
+  ASSERT_TRUE(MakeTestCertificates(dir_, "other", "IP:127.0.0.1", otherCa, otherServer));
+  dcserver::ServerOptions options;
+  options.dataDir = dir_ / "tls-dc";
+  options.idleExitSeconds = 120;
+  options.certFile = serverCert.certFile;
+  options.keyFile = serverCert.keyFile;
+  dcserver::ServerCore tls(options);
+  std::string error;
+  ASSERT_TRUE(tls.start(error)) << error;
+  ASSERT_TRUE(tls.addMailbox(kMailbox, kMailboxPassword, true, error)) << error;
+  const std::string port = std::to_string(tls.port());
+
+  const struct {
+    const char* what;
+    std::string host;
+    fs::path caFile;
+    int code;
+  } cases[] = {
+      {"the system's store only", "127.0.0.1", {}, code::kTlsFailure},
+      {"another authority", "127.0.0.1", otherCa.certFile, code::kTlsFailure},
+      {"a name the certificate is not for", "localhost", ca.certFile, code::kTlsFailure},
+      {"the test's authority", "127.0.0.1", ca.certFile, code::kOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkConfig cfg = config();
+    cfg.url = "https://" + c.host + ":" + port;
+    cfg.caFile = c.caFile;
+    auto l = makeLink(cfg);
+    l->SetNamedValue("MailboxID", kMailbox);
+    l->SetNamedValue("Password", kMailboxPassword);
+    int mode = kModeDirect;
+    EXPECT_EQ(l->Connect(mode), c.code);
+    if (c.code != code::kOk) {
+      int got = 0;
+      std::string text;
+      l->GetConnectError(got, text);
+      EXPECT_EQ(got, code::kTlsFailure);
+      continue;
+    }
+    // Accepted: a whole upload goes through the secure connection.
+    EXPECT_EQ(l->UploadFile(samplePld(7, 2), 1, kMailbox, "20240105", "7", 0), 0);
+  }
+  tls.stop();
+  EXPECT_NE(ReadAll(tls.logPath()).find("upload"), std::string::npos);
 }
 
 TEST_F(LinkTest, CommissioningStoresTheGivenCredentials) {
@@ -407,6 +461,34 @@ TEST_F(LinkTest, IspAccountOpensMode2) {
   EXPECT_EQ(link->SetIspAccount(1, user, password + "x"), 0);
   EXPECT_EQ(link->Connect(mode), code::kAuthFailed);
   EXPECT_FALSE(link->connected());
+}
+
+// A new account does not lock the station out before it has kept it: the previous one is
+// accepted until the new one is first presented, and no longer after that.
+TEST_F(LinkTest, ThePreviousIspAccountHoldsUntilTheNewOneIsUsed) {
+  connect();
+  std::string user, first, second, access;
+  ASSERT_EQ(link->GetIspAccount(user, first, access), 0) << lastError();
+  auto connectsWith = [&](const std::string& password) {
+    link->SetIspAccount(1, user, password);
+    int mode = kModeIsp;
+    const int rc = link->Connect(mode);
+    if (rc == 0) link->Disconnect();
+    return rc;
+  };
+  EXPECT_EQ(connectsWith(first), 0);
+  connect();
+  ASSERT_EQ(link->GetIspAccount(user, second, access), 0) << lastError();
+  ASSERT_NE(first, second);
+  EXPECT_EQ(connectsWith(first), 0);  // the station could not keep the second one
+  connect();
+  std::string third;
+  ASSERT_EQ(link->GetIspAccount(user, third, access), 0) << lastError();
+  EXPECT_EQ(connectsWith(second), code::kAuthFailed);  // never presented, so never kept
+  EXPECT_EQ(connectsWith(first), 0);
+  EXPECT_EQ(connectsWith(third), 0);
+  EXPECT_EQ(connectsWith(first), code::kAuthFailed);  // the new one was used
+  EXPECT_EQ(connectsWith(third), 0);
 }
 
 TEST_F(LinkTest, TransportFailuresAreLinkErrors) {

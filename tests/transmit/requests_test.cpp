@@ -16,6 +16,7 @@
 #include "tests/transmit/wirepost_fixture.h"
 #include "tools/schema/schema.h"
 #include "tools/schema/tables.h"
+#include "transmit/upload/isp_account.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 
@@ -234,6 +235,7 @@ TEST_F(Requests, BookNumbersFromAnAnswerFile) {
       {"NoEqualsIsSkipped", "BOOK1 5001\r\nBOOK2=3\r\n", "F", "-1", "3"},
       {"TwoLinesOnly", "BOOK7=1\r\nBOOK8=2\r\nBOOK1=9\r\n", "F", "-1", "-1"},
       {"ValueCutToTenCharacters", "BOOK1=12345678901\r\n", "T", "1234567890", "-1"},
+      {"SignedValuesReadZero", "BOOK1=-123\r\nBOOK2=+45\r\n", "T", "0", "0"},
       {"NoLineEnd", "x\r\nBOOK1=8", "T", "8", "-1"},
   };
   for (const auto& c : cases) {
@@ -279,7 +281,7 @@ TEST_F(Requests, CommissioningTheMainShipper) {
   EXPECT_GT(std::stol(get(2, "BOOK2")), 0);
   EXPECT_EQ(get(2, "PAGE"), "0");
   EXPECT_FALSE(get(2, "PLDUSER1").empty());
-  EXPECT_TRUE(get(2, "PLDPASS1").empty());  // the dial-up password is kept enciphered
+  EXPECT_TRUE(get(2, "PLDPASS1").empty());    // the dial-up password is kept enciphered
   EXPECT_TRUE(get(2, "PLDMAILBOX").empty());  // only for cross-border shippers
   EXPECT_EQ(get(1, "COMMD"), "F");
   EXPECT_FALSE(exists("pc_comm.ans"));
@@ -333,6 +335,25 @@ TEST_F(Requests, CommissioningFailures) {
     EXPECT_EQ(get(1, "COMMD"), "F");
     EXPECT_EQ(transmit::MailboxId(app_->Link()), kMailbox);  // the station's mailbox is back
   }
+}
+
+// When the new dial-up account could not be kept, it is not asked for: the station keeps the
+// account it has (and the data centre keeps accepting it), and the status window says why.
+TEST_F(Requests, CommissioningKeepsTheDialUpAccountItCannotReplace) {
+  Row main = mainShipper();
+  main.push_back({"PLDUSER1", "ispOLD"});
+  shippers({main});
+  ini("ISP Accounts", "MAIN", "kv1:old");
+  run();
+  WriteAll(station_ / "KVSecret.key", "damaged");  // the cipher can no longer encipher
+  EXPECT_TRUE(dispatch("/C"));
+  EXPECT_EQ(content("success.txt"), "Success\r\n") << allStatus();
+  EXPECT_NE(allStatus().find("The dial-up account was not renewed, the settings key file"),
+            std::string::npos)
+      << allStatus();
+  EXPECT_EQ(get(1, "PLDUSER1"), "ispOLD");
+  EXPECT_EQ(iniValue("ISP Accounts", "MAIN"), "kv1:old");
+  EXPECT_FALSE(fs::exists(dir_ / "dc" / "isp") && !fs::is_empty(dir_ / "dc" / "isp"));
 }
 
 // ---- Configuration message -------------------------------------------------------------------
@@ -407,9 +428,22 @@ TEST_F(Requests, MailCheckWithEveryBookGivenWritesGotAllBooks) {
   run();
   login();
   ASSERT_TRUE(transmit::AddShippers(context()));
+  EXPECT_TRUE(dispatch("/B"));  // the switch connects on its own
+  EXPECT_EQ(view_.title(), "Mail Check Complete");
+  EXPECT_EQ(content("success.txt"), "Got all books\r\n") << allStatus();
+  EXPECT_GT(std::stol(get(2, "BOOK1")), 0);
+  EXPECT_FALSE(exists("error.txt"));
+}
+
+TEST_F(Requests, MailCheckFromTheMenuLeavesNoResultFile) {
+  shippers({mainShipper(), added("S2", "B200")});
+  run();
+  login();
+  ASSERT_TRUE(transmit::AddShippers(context()));
   app_->MenuCheckForMail();  // the menu item connects on its own
   EXPECT_EQ(view_.title(), "Mail Check Complete");
   EXPECT_GT(std::stol(get(2, "BOOK1")), 0);
+  EXPECT_FALSE(exists("success.txt"));
   EXPECT_TRUE(view_.menus);
 }
 
@@ -463,6 +497,61 @@ TEST_F(Requests, SettingsUpdateInEitherCase) {
     EXPECT_FALSE(exists("RECV"));
     app_.reset();
   }
+}
+
+// A settings update carrying a password, a data-centre address the link would refuse and
+// ordinary keys: the password is kept enciphered and reads back, the address keeps its old value,
+// the ordinary keys are written, and no received file holds what came.
+TEST_F(Requests, SettingsUpdateEnciphersSecretsAndRefusesAddressesTheLinkWouldNot) {
+  shippers({mainShipper()});
+  ini("Internet Settings", "Proxy Address", "proxy.example.net");
+  run();
+  login();
+  const std::string hostBefore = iniValue("ASYNC", "HostIP");
+  const std::string update =
+      "[ODTRIGGER]\r\n"
+      "[Internet Settings]\r\nDirect Access - Password=Dial-Secret-93\r\n"
+      "Proxy Address=user:pw@proxy.example.net\r\n"
+      "[ASYNC]\r\nHostIP=http://dc.example.net\r\n"
+      "[Version Info]\r\nRate Version=R9\r\n"
+      "[Extra]\r\nColour=blue\r\n"
+      "[ISP Accounts]\r\nMAIN=Isp-Secret-27\r\n";
+  std::string error;
+  ASSERT_TRUE(server_->addMessage(kMailbox, "57", update, error)) << error;
+  ASSERT_TRUE(app_->Connect(error)) << error;
+  EXPECT_TRUE(transmit::CheckMailbox(context()));
+
+  EXPECT_EQ(iniValue("Version Info", "Rate Version"), "R9");
+  EXPECT_EQ(iniValue("Extra", "Colour"), "blue");
+  EXPECT_EQ(iniValue("ASYNC", "HostIP"), hostBefore);
+  EXPECT_EQ(iniValue("Internet Settings", "Proxy Address"), "proxy.example.net");
+  EXPECT_EQ(iniValue("Internet Settings", "Direct Access - Password").rfind("kv1:", 0), 0u);
+  EXPECT_EQ(iniValue("ISP Accounts", "MAIN").rfind("kv1:", 0), 0u);
+  // Neither secret is anywhere in the programs' directory, and the received message is gone.
+  EXPECT_FALSE(AnyFileHolds(station_, "Dial-Secret-93"));
+  EXPECT_FALSE(AnyFileHolds(station_, "Isp-Secret-27"));
+  for (const auto& e : fs::recursive_directory_iterator(station_)) {
+    EXPECT_EQ(ReadAll(e.path()).find("[ODTRIGGER]"), std::string::npos) << e.path();
+  }
+
+  const std::string status = allStatus();
+  EXPECT_NE(status.find("Setting updated: [Internet Settings] Direct Access - Password"),
+            std::string::npos)
+      << status;
+  EXPECT_NE(status.find("Setting updated: [Version Info] Rate Version"), std::string::npos);
+  EXPECT_NE(status.find("Setting [ASYNC] HostIP refused, the old value is kept: "),
+            std::string::npos)
+      << status;
+  EXPECT_NE(status.find("Setting [Internet Settings] Proxy Address refused"), std::string::npos);
+  for (const char* secret : {"Dial-Secret-93", "Isp-Secret-27", "dc.example.net", "user:pw"}) {
+    EXPECT_EQ(status.find(secret), std::string::npos) << secret;
+  }
+
+  // The next run reads the password back.
+  app_.reset();
+  run();
+  EXPECT_EQ(app_->Settings()->DirectAccessPassword().Value(), "Dial-Secret-93");
+  EXPECT_EQ(app_->Settings()->HostIP().Value(), hostBefore);
 }
 
 TEST_F(Requests, ProgramUpdateIsSavedAndNeverRun) {
@@ -588,13 +677,13 @@ TEST_F(Requests, MalformedAnswersAreIgnored) {
        "F"},
       {"ErrorWithoutText",
        {{key(1) + "52", answer52("ERROR", seq7, "nothing\r\n"), "m1"}},
-       "",
+       "refused request 7 without a reason",
        "0",
        "F"},
       {"VeryLongLines",
        {{key(1) + "52", answer52("AddShipper", seq7, std::string(100000, 'B') + "\r\nBOOK1=6\r\n"),
          "m1"}},
-       "",
+       "Book numbers received for request 7",
        "6",
        "F"},
       {"OfferedAgain", {{key(1) + "99", "x", "m1"}}, "again", "0", "F"},
@@ -615,7 +704,8 @@ TEST_F(Requests, MalformedAnswersAreIgnored) {
     components.http2 = &mail;
     TRequestContext ctx = context();
     ctx.link = &components;
-    transmit::CheckMailbox(ctx);
+    // Complete only when the waiting shipper got its books.
+    EXPECT_EQ(transmit::CheckMailbox(ctx), std::string(c.book1) != "0");
     EXPECT_LE(mail.checks, 3);
     EXPECT_NE(allStatus().find(c.statusPart), std::string::npos) << allStatus();
     EXPECT_EQ(get(2, "BOOK1"), c.book1);
@@ -625,6 +715,38 @@ TEST_F(Requests, MalformedAnswersAreIgnored) {
     fs::remove(dir_ / "outside.000");
     app_.reset();
   }
+}
+
+// The data centre issued an account, but it cannot be stored after all (the key file went bad
+// in between): the record and KORVALIN.INI keep the old account and the failure is reported.
+TEST_F(Requests, ADialUpAccountThatCannotBeStoredIsReported) {
+  struct IssuingMail : StandInMail {
+    fs::path keyFile;
+    int GetIspAccount(std::string& user, std::string& password, std::string&) override {
+      WriteAll(keyFile, "damaged");
+      user = "ispNEW";
+      password = "New-Isp-Secret";
+      return 0;
+    }
+  } mail;
+  mail.keyFile = station_ / "KVSecret.key";
+  Row main = mainShipper();
+  main.push_back({"PLDUSER1", "ispOLD"});
+  shippers({main});
+  ini("ISP Accounts", "MAIN", "kv1:old");
+  run();
+  const int cb = xbase::OpenData();
+  const int t = xbase::mOpen(cb, (station_ / "SHIPPER").string(), "");
+  xbase::d4top(t);
+  std::string report;
+  EXPECT_FALSE(upload::FetchIspAccount(*app_->Settings(), mail, t, report));
+  xbase::d4close(t);
+  xbase::CloseData(cb);
+  EXPECT_NE(report.find("could not be stored"), std::string::npos) << report;
+  EXPECT_EQ(report.find("New-Isp-Secret"), std::string::npos);
+  EXPECT_EQ(get(1, "PLDUSER1"), "ispOLD");
+  EXPECT_EQ(iniValue("ISP Accounts", "MAIN"), "kv1:old");
+  EXPECT_FALSE(AnyFileHolds(station_, "New-Isp-Secret"));
 }
 
 TEST_F(Requests, AHeaderOutsideTheProgramDirIsNeitherReadNorDeleted) {

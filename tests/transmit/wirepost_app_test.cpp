@@ -11,6 +11,7 @@
 #include "link/zal_registry.h"
 #include "platform/notify.h"
 #include "station/table_context.h"
+#include "tests/dcserver/test_certificate.h"
 #include "tests/station/shipper_test_tables.h"
 #include "tests/transmit/wirepost_fixture.h"
 
@@ -435,6 +436,48 @@ TEST_F(WirepostApp, ConnectingWithoutAShipperTableAndOnlyOnce) {
   ASSERT_TRUE(app_->Connect(error)) << error;
   server_->stop();  // connected once per run: no second connect
   EXPECT_TRUE(app_->Connect(error));
+}
+
+// The data centre over https with a certificate made for this test: Wirepost connects only when
+// the CA file setting names the authority that signed it and HostIP names the certificate's host.
+TEST_F(WirepostApp, TheCaFileSettingDecidesWhichCertificateIsTrusted) {
+  TestCertificate ca, serverCert, otherCa, otherServer;
+  ASSERT_TRUE(MakeTestCertificates(dir_, "dc", "IP:127.0.0.1", ca, serverCert));
+  ASSERT_TRUE(MakeTestCertificates(dir_, "other", "IP:127.0.0.1", otherCa, otherServer));
+  server_->stop();
+  dcserver::ServerOptions options;
+  options.dataDir = dir_ / "dc";
+  options.idleExitSeconds = 120;
+  options.certFile = serverCert.certFile;
+  options.keyFile = serverCert.keyFile;
+  server_ = std::make_unique<dcserver::ServerCore>(options);
+  std::string error;
+  ASSERT_TRUE(server_->start(error)) << error;
+  const std::string port = std::to_string(server_->port());
+
+  const struct {
+    const char* what;
+    const char* host;
+    std::string caFile;
+    bool connects;
+  } cases[] = {
+      {"no CA file", "127.0.0.1", "", false},
+      {"another authority", "127.0.0.1", otherCa.certFile.string(), false},
+      {"a host the certificate is not for", "localhost", ca.certFile.string(), false},
+      {"the test's authority", "127.0.0.1", ca.certFile.string(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ini("ASYNC", "HostIP", "https://" + std::string(c.host) + ":" + port);
+    registry("ZALlinkHTTP", "CAFile", c.caFile);
+    start();
+    error.clear();
+    EXPECT_EQ(app_->Connect(error), c.connects) << error;
+    if (!c.connects) {
+      EXPECT_EQ(error.rfind(std::to_string(link::code::kTlsFailure) + ": ", 0), 0u) << error;
+    }
+    app_.reset();
+  }
 }
 
 // ---- The progress display ---------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // is listed in control.zal, 3005 counts as sent, 5001 to 5004 start commissioning again, and a
 // station that is not connected gets -9.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <map>
 
@@ -85,7 +87,7 @@ class UploadRunTest : public kv::testing::DataCentreFixture {
     env.status = [this](const std::string& line) { status_.push_back(line); };
     env.commission = [this] {
       ++commissioned_;
-      return 0;
+      return commissionResult_;
     };
     TUpload upload(env);
     upload.Run(buildOnly);
@@ -104,6 +106,7 @@ class UploadRunTest : public kv::testing::DataCentreFixture {
   link::TLinkComponents link_;
   std::vector<std::string> status_;
   int commissioned_ = 0;
+  int commissionResult_ = 0;
 };
 
 TEST_F(UploadRunTest, SendsTheDayOnceAndMarksItsRow) {
@@ -181,28 +184,101 @@ TEST_F(UploadRunTest, RefusedFileStaysUnsentAndIsListed) {
   EXPECT_EQ(Control().size(), 180u);
 }
 
+// The disk fills up under the upload file: the process may write no file beyond a few kilobytes
+// (the limit of the file size, as a full disk cuts the file short). The row stays unsent with its
+// code, nothing is sent or listed, no cut-short file is left; once space is back the next run
+// sends the whole file.
+TEST_F(UploadRunTest, AFullDiskSendsNothingAndTheNextRunSendsTheWholeFile) {
+  std::vector<Row> shipments, packages;
+  for (int i = 10; i < 50; ++i) {
+    const std::string id = std::to_string(i);
+    const std::string track = "7Q12345601000000" + id;
+    shipments.push_back(BaseShipment(id, track));
+    packages.push_back(BasePackage(id, "1", track));
+  }
+  st_.Archive('S', shipments);
+  st_.Archive('P', packages);
+  constexpr rlim_t kRoom = 8192;
+  ASSERT_LT(std::filesystem::file_size(st_.root / "pldstat.dbf"), kRoom);
+
+  {
+    auto settings = st_.Settings();
+    TUploadEnvironment env;
+    env.settings = settings.get();
+    env.link = &link_;
+    env.status = [this](const std::string& line) { status_.push_back(line); };
+    TUpload upload(env);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit full = before;
+    full.rlim_cur = kRoom;
+    auto* const oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    upload.Run(false);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, oldHandler);
+  }
+  auto rows = StatusRows(st_);
+  EXPECT_EQ(rows[0]["SENT"], "F");
+  EXPECT_EQ(rows[0]["ERRCODE"], std::to_string(kUploadFileNotWritten));
+  EXPECT_EQ(rows[0]["ERRMSG"].rfind("Cannot write upload file: File too large", 0), 0u)
+      << rows[0]["ERRMSG"];
+  EXPECT_FALSE(std::filesystem::exists(UploadFile()));
+  EXPECT_FALSE(std::filesystem::exists(st_.root / "pld" / "pld7.txt.part"));
+  EXPECT_FALSE(Stored());
+  EXPECT_EQ(Control().size(), 180u);  // nothing listed for another program to send
+  ASSERT_FALSE(status_.empty());
+  EXPECT_NE(status_.back().find("nothing was sent"), std::string::npos) << status_.back();
+
+  Run();
+  rows = StatusRows(st_);
+  EXPECT_EQ(rows[0]["SENT"], "T") << rows[0]["ERRMSG"];
+  EXPECT_EQ(rows[0]["RETRYS"], "2");
+  const std::string whole = ReadFile(UploadFile());
+  EXPECT_GT(whole.size(), kRoom);
+  bool storedWhole = false;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_ / "dc")) {
+    if (e.is_regular_file() && ReadFile(e.path()) == whole) storedWhole = true;
+  }
+  EXPECT_TRUE(storedWhole);
+}
+
 TEST_F(UploadRunTest, ResultCodesOfTheDataCentre) {
   struct Case {
     const char* fault;
+    int commissionResult;
     const char* sent;
     const char* code;
     int commissions;
+    const char* message;  // how the row's text starts
+    const char* status;   // part of the last status line, or null for none
   };
   const Case cases[] = {
-      {"3005", "T", "0", 0},     // already processed: counts as sent
-      {"5001", "F", "5001", 1},  // not commissioned: commissioning again
-      {"5004", "F", "5004", 1},  // password expired
+      // already processed: counts as sent
+      {"3005", 0, "T", "0", 0, "Successful", nullptr},
+      // not commissioned: commissioning again, which succeeds
+      {"5001", 0, "F", "5001", 1, "Commissioned again: ", "commissioned again"},
+      // password expired: commissioning again, which fails
+      {"5004", 1, "F", "5004", 1, "Commissioning again failed: ", "commissioning again failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     MakeStation(st_);  // a fresh unsent row
     commissioned_ = 0;
+    commissionResult_ = c.commissionResult;
+    status_.clear();
     Fault(c.fault);
     Run();
     auto rows = StatusRows(st_);
     EXPECT_EQ(rows[0]["SENT"], c.sent);
     EXPECT_EQ(rows[0]["ERRCODE"], c.code);
+    EXPECT_EQ(rows[0]["ERRMSG"].rfind(c.message, 0), 0u) << rows[0]["ERRMSG"];
     EXPECT_EQ(commissioned_, c.commissions);
+    if (c.status) {
+      ASSERT_FALSE(status_.empty());
+      EXPECT_NE(status_.back().find(c.status), std::string::npos) << status_.back();
+      EXPECT_NE(status_.back().find(c.code), std::string::npos) << status_.back();
+    }
   }
 }
 

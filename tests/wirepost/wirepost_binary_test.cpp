@@ -97,7 +97,8 @@ TEST_F(WirepostBinary, UploadSwitchShowsTheLinksEventsAndEnds) {
   // The upload leaves no result file.
   EXPECT_FALSE(exists("success.txt"));
   EXPECT_FALSE(exists("error.txt"));
-  EXPECT_TRUE(exists("KORVALIN.INI"));
+  // The upload ran: its control file holds the header line.
+  EXPECT_EQ(content("control.zal").substr(0, 4), "0000");
 }
 
 TEST_F(WirepostBinary, StalledDataCentreEndsWithAFailureNotAHang) {

@@ -23,6 +23,7 @@
 #include "programs/wirepost/main_window.h"
 #include "programs/wirepost/setup_dialog.h"
 #include "tests/station/station_test_util.h"
+#include "transmit/pickup.h"
 
 namespace kv::wirepost {
 namespace {
@@ -114,6 +115,22 @@ TEST_F(WirepostWindows, MenusOffAndOnAndStatusLines) {
             QString::fromUtf8("one\nMise en service échouée"));
   w.ClearStatus();
   EXPECT_TRUE(child<QPlainTextEdit>("StatusMemo")->toPlainText().isEmpty());
+}
+
+// The pickup delay waits for "Done"; closing the window ends it the same way, so the program
+// never runs on without a window.
+TEST_F(WirepostWindows, ClosingTheWindowEndsThePickupDelay) {
+  TfrmMain& w = open();
+  w.show();
+  QTimer::singleShot(0, &w, [&w] { w.close(); });
+  std::uint32_t now = 0;
+  const bool ended =
+      transmit::WaitUntilDone([&now] { return now; }, [&now](std::uint32_t ms) { now += ms; },
+                              [&w] { return w.App().DoneRequested(); },
+                              [&w] { w.ProcessMessages(); }, transmit::kPickupDelayMs);
+  EXPECT_TRUE(ended);
+  EXPECT_LT(now, transmit::kPickupDelayMs);
+  EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(WirepostWindows, CommissionMenuShowsTheConnectionFailure) {

@@ -48,6 +48,12 @@ int main(int argc, char** argv) {
                  "How long a stall fault holds its answer at most")
       ->check(CLI::PositiveNumber);
 
+  app.add_option("--cert", options.certFile,
+                 "Serve https with this certificate chain (PEM); needs --key")
+      ->check(CLI::ExistingFile);
+  app.add_option("--key", options.keyFile, "The certificate's private key (PEM)")
+      ->check(CLI::ExistingFile);
+
   auto* addMailbox = app.add_subcommand(
       "add-mailbox", "Create or reset a mailbox; its password is read from standard input");
   std::string mailboxId;

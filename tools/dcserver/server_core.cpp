@@ -248,6 +248,23 @@ bool ServerCore::prepare(std::string& error) {
   return true;
 }
 
+bool ServerCore::makeServer(std::string& error) {
+  const bool tls = !options_.certFile.empty() || !options_.keyFile.empty();
+  if (!tls) {
+    server_ = std::make_unique<httplib::Server>();
+    return true;
+  }
+  auto server =
+      std::make_unique<httplib::SSLServer>(options_.certFile.c_str(), options_.keyFile.c_str());
+  if (!server->is_valid()) {
+    error = "Cannot load the certificate " + options_.certFile.string() + " and key " +
+            options_.keyFile.string();
+    return false;
+  }
+  server_ = std::move(server);
+  return true;
+}
+
 bool ServerCore::start(std::string& error) {
   if (running_) {
     error = "already running";
@@ -262,7 +279,7 @@ bool ServerCore::start(std::string& error) {
     }
   }
   loadIndex();
-  server_ = std::make_unique<httplib::Server>();
+  if (!makeServer(error)) return false;
   // Every handler counts what it reads against its own limit.
   server_->set_payload_max_length(std::numeric_limits<size_t>::max());
   server_->set_read_timeout(10, 0);
@@ -663,6 +680,27 @@ void ServerCore::routes() {
 
 // --- handlers ---
 
+std::pair<std::string, std::string> ServerCore::readIspHashes(const std::string& user) {
+  std::string text;
+  if (IsSafeName(user, 32)) readFile(options_.dataDir / "isp" / user, text);
+  std::istringstream lines(text);
+  std::string current, previous;
+  std::getline(lines, current);
+  std::getline(lines, previous);
+  return {current, previous};
+}
+
+bool ServerCore::checkIspAccount(const std::string& user, const std::string& password) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  const auto [current, previous] = readIspHashes(user);
+  if (!current.empty() && VerifyPassword(password, current)) {
+    // The station holds its newest account: the one before it is no longer needed.
+    if (!previous.empty()) writeFileAtomic(options_.dataDir / "isp" / user, current + "\n");
+    return true;
+  }
+  return !previous.empty() && VerifyPassword(password, previous);
+}
+
 void ServerCore::onConnect(const httplib::Request& req, httplib::Response& res,
                            const httplib::ContentReader& reader) {
   std::string body;
@@ -673,13 +711,7 @@ void ServerCore::onConnect(const httplib::Request& req, httplib::Response& res,
   if (mode == "2") {
     std::string user = headerValue(req, header::kIspUser);
     std::string password = headerValue(req, header::kIspPassword);
-    std::string hash;
-    {
-      std::lock_guard<std::mutex> lock(stateMutex_);
-      if (IsSafeName(user, 32)) readFile(options_.dataDir / "isp" / user, hash);
-    }
-    while (!hash.empty() && hash.back() == '\n') hash.pop_back();
-    if (hash.empty() || !VerifyPassword(password, hash)) {
+    if (!checkIspAccount(user, password)) {
       log("ISP account refused for user " + (IsSafeName(user, 32) ? user : std::string("-")));
       return answerCode(res, code::kAuthFailed);
     }
@@ -946,8 +978,13 @@ void ServerCore::onIspAccount(const httplib::Request& req, httplib::Response& re
     loadAccount(mailbox, account);
     account.ispUser = user;
     account.ispPasswordHash = HashPassword(password);
+    // The account the station last connected with stays valid until the new one is presented:
+    // a station that could not keep the new account goes on with the old one.
+    const auto [current, previous] = readIspHashes(user);
+    const std::string kept = previous.empty() ? current : previous;
     if (password.empty() || account.ispPasswordHash.empty() || !saveAccount(mailbox, account) ||
-        !writeFileAtomic(options_.dataDir / "isp" / user, account.ispPasswordHash + "\n")) {
+        !writeFileAtomic(options_.dataDir / "isp" / user,
+                         account.ispPasswordHash + "\n" + (kept.empty() ? "" : kept + "\n"))) {
       return answer(res, code::kUnavailable, "The data centre cannot issue an ISP account");
     }
   }

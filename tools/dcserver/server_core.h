@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tools/dcserver/pld_check.h"
@@ -35,6 +36,9 @@ struct ServerOptions {
   size_t maxRequestBytes = 1u << 20;   // every other request body
   int stallSeconds = 30;               // how long a "stall" fault holds its answer at most
   std::vector<std::string> faults;     // "operation=action", see setFault
+  // Serve https with this certificate chain and private key (PEM files); both empty: plain http.
+  std::filesystem::path certFile;
+  std::filesystem::path keyFile;
   // Receives every log line as well (the binary passes stderr's writer).
   std::function<void(const std::string&)> logSink;
 };
@@ -46,7 +50,8 @@ class ServerCore {
   ServerCore(const ServerCore&) = delete;
   ServerCore& operator=(const ServerCore&) = delete;
 
-  // Prepares the data directory, binds 127.0.0.1 and serves on a thread of its own.
+  // Prepares the data directory, binds 127.0.0.1 and serves on a thread of its own (https when
+  // the options name a certificate and key; a pair that cannot be loaded fails the start).
   bool start(std::string& error);
   int port() const { return port_; }
   bool running() const { return running_; }
@@ -91,6 +96,7 @@ class ServerCore {
     std::string ispPasswordHash;
   };
 
+  bool makeServer(std::string& error);
   void routes();
   void log(const std::string& line);
   void touch();
@@ -105,6 +111,10 @@ class ServerCore {
   std::filesystem::path mailboxDir(const std::string& id) const;
   std::string newMessageKey();
   bool allocateBooks(long& book1, long& book2);
+  // The ISP account file of a user: the newest password hash and, until that one is first
+  // presented, the one before it. Call with stateMutex_ held.
+  std::pair<std::string, std::string> readIspHashes(const std::string& user);
+  bool checkIspAccount(const std::string& user, const std::string& password);
   bool storeMessage(const std::string& mailbox, const std::string& type,
                     const std::string& content);
   void indexUpload(const std::string& mailbox, const std::string& data,

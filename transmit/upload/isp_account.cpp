@@ -1,5 +1,6 @@
 #include "transmit/upload/isp_account.h"
 
+#include "link/zal_link.h"
 #include "station/settings_cipher.h"
 #include "station/system_settings.h"
 #include "transmit/upload/upload_fields.h"
@@ -25,16 +26,64 @@ std::string ContextOf(const std::string& key) {
 
 }  // namespace
 
+bool CanStoreIspAccount(station::TSystemSettings& settings, int shipperTable, std::string& reason) {
+  if (settings.ReadOnly()) {
+    reason = "the settings are open read-only";
+    return false;
+  }
+  const std::string key = KeyOf(shipperTable);
+  station::TSettingsCipher cipher(settings.SecretKeyFile(), false);
+  if (!cipher.Encipher("", ContextOf(key))) {
+    reason = "the settings key file " + settings.SecretKeyFile() + " cannot be read or created";
+    return false;
+  }
+  const std::string present = settings.StationIni().ReadString(kIspAccountSection, key, "");
+  if (!settings.StationIni().WriteString(kIspAccountSection, key, present)) {
+    reason = settings.StationIni().StationPath() + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
 bool StoreIspAccount(station::TSystemSettings& settings, int shipperTable, const std::string& user,
-                     const std::string& password) {
+                     const std::string& password, std::string& reason) {
   const std::string key = KeyOf(shipperTable);
   station::TSettingsCipher cipher(settings.SecretKeyFile(), settings.ReadOnly());
   auto stored = cipher.Encipher(password, ContextOf(key));
-  if (!stored) return false;  // never fall back to the plain text
-  if (!settings.StationIni().WriteString(kIspAccountSection, key, *stored)) return false;
+  if (!stored) {  // never fall back to the plain text
+    reason = "the settings key file " + settings.SecretKeyFile() + " cannot be read or created";
+    return false;
+  }
+  if (!settings.StationIni().WriteString(kIspAccountSection, key, *stored)) {
+    reason = settings.StationIni().StationPath() + " cannot be written";
+    return false;
+  }
   xbase::replace(shipperTable, "PLDUSER1", user);
   xbase::replace(shipperTable, "PLDPASS1", "");
   xbase::d4flush(shipperTable);
+  return true;
+}
+
+bool FetchIspAccount(station::TSystemSettings& settings, link::IZALlinkHTTP2& http,
+                     int shipperTable, std::string& report) {
+  report.clear();
+  std::string reason;
+  if (!CanStoreIspAccount(settings, shipperTable, reason)) {
+    report =
+        "The dial-up account was not renewed, " + reason + "; the station keeps the one it had";
+    return false;
+  }
+  std::string user, password, access;
+  try {
+    if (http.GetIspAccount(user, password, access) != 0) return false;
+  } catch (...) {
+    return false;
+  }
+  if (!StoreIspAccount(settings, shipperTable, user, password, reason)) {
+    report = "The data centre's new dial-up account could not be stored, " + reason +
+             "; the data centre keeps accepting the station's previous account";
+    return false;
+  }
   return true;
 }
 

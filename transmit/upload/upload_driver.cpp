@@ -8,6 +8,7 @@
 #include "station/texts.h"
 #include "transmit/upload/isp_account.h"
 #include "transmit/upload/upload_day.h"
+#include "transmit/upload/upload_file.h"
 #include "transmit/upload/upload_records.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
@@ -163,34 +164,22 @@ int TUpload::BuildAndSendDay(const std::string& manifest, const std::string& seq
   const std::string path = UploadFilePath(sequence);
   xbase::MakeDir(platform::joinPath(o.ProgramDir, "pld"));
   int result = 0;
-  {
-    station::TMsg file(path, true, true);
-    if (!file.IsOpen()) {
-      message = "Cannot create upload file";
-      Status(message + " " + path);
-      return kUploadFileNotCreated;
-    }
-    xbase::d4go(s, d.firstSelected);
-    d.closeDate = d.S.Raw("CLOSEDATE");
-    // The manifest record settles the account; at a cross-border station that account's
-    // mailbox is chosen before the header names it, so that header and send agree.
-    WriteManifest(d);
-    std::string manifestRecord;
-    manifestRecord.swap(d.out);
-    if (o.Borderway && !buildOnly) ChooseCredentials(d.account);
-    d.mailbox = MailboxId();
-    WriteFileHeader(d);
-    d.out += manifestRecord;
-    previous = kNoTrack;
-    for (int rc = 0; rc == 0; rc = xbase::d4skip(s, 1)) {
-      if (!d.Selected(previous)) continue;
-      WriteShipmentGroup(d);
-      file.WriteText(d.out);
-      d.out.clear();
-    }
-    file.WriteText(d.out);
+  TUploadFileWriter file(path);
+  std::string error;
+  if (!file.Open(error)) {
+    message = "Cannot create upload file";
+    Status(message + ": " + error);
+    return kUploadFileNotCreated;
   }
+  WriteDay(d, file, buildOnly);
   d.Close();
+  if (!file.Commit(error)) {
+    // Nothing of this attempt is sent or listed: the row stays unsent and the next run builds
+    // the whole file again.
+    message = "Cannot write upload file: " + error.substr(error.rfind(": ") + 2);
+    Status("The upload file was not written, nothing was sent. " + error);
+    return kUploadFileNotWritten;
+  }
 
   if (buildOnly) {
     result = kUploadBuildOnly;
@@ -199,6 +188,47 @@ int TUpload::BuildAndSendDay(const std::string& manifest, const std::string& seq
   }
   if (result != 0) WriteControlLine(sequence, d.closeDate);
   return result;
+}
+
+void TUpload::WriteDay(TUploadDay& d, TUploadFileWriter& file, bool buildOnly) {
+  const TUploadOptions& o = Options();
+  const int s = d.S.Table();
+  xbase::d4go(s, d.firstSelected);
+  d.closeDate = d.S.Raw("CLOSEDATE");
+  // The manifest record settles the account; at a cross-border station that account's
+  // mailbox is chosen before the header names it, so that header and send agree.
+  WriteManifest(d);
+  std::string manifestRecord;
+  manifestRecord.swap(d.out);
+  if (o.Borderway && !buildOnly) ChooseCredentials(d.account);
+  d.mailbox = MailboxId();
+  WriteFileHeader(d);
+  d.out += manifestRecord;
+  std::string previous = kNoTrack;
+  for (int rc = 0; rc == 0; rc = xbase::d4skip(s, 1)) {
+    if (!d.Selected(previous)) continue;
+    WriteShipmentGroup(d);
+    if (!file.Write(d.out)) return;  // the writer keeps the reason
+    d.out.clear();
+  }
+  file.Write(d.out);
+}
+
+std::string TUpload::Recommission(int result, const std::string& message) {
+  const std::string code = std::to_string(result);
+  if (!env_.commission) {
+    Status("The station must be commissioned again (" + code + ")");
+    return "Commission again: " + message;
+  }
+  const int commissioned = env_.commission();
+  if (commissioned == 0) {
+    Status("The data centre answered " + code +
+           "; the station was commissioned again and the day is sent on the next run");
+    return "Commissioned again: " + message;
+  }
+  Status("The data centre answered " + code + "; commissioning again failed (" +
+         std::to_string(commissioned) + "), the station must be commissioned");
+  return "Commissioning again failed: " + message;
 }
 
 void TUpload::ChooseCredentials(const std::string& account) {
@@ -230,10 +260,8 @@ void TUpload::ChooseCredentials(const std::string& account) {
     }
     station::TSystemSettings* settings = env_.settings ? env_.settings : station::SystemSettings;
     if (row.Str("PLDUSER1").empty() && http && settings) {
-      std::string user, password, access;
-      if (http->GetIspAccount(user, password, access) == 0) {
-        StoreIspAccount(*settings, t, user, password);
-      }
+      std::string report;
+      if (!FetchIspAccount(*settings, *http, t, report) && !report.empty()) Status(report);
     }
   }
   xbase::d4close(t);
@@ -261,13 +289,7 @@ int TUpload::SendFile(const std::string& account, const std::string& path, std::
     message = text.empty() ? "Unknown error" : text;
   }
   if (result == 3005) result = 0;
-  if (result >= 5001 && result <= 5004) {
-    if (env_.commission) {
-      env_.commission();
-    } else {
-      Status("The station must be commissioned again (" + std::to_string(result) + ")");
-    }
-  }
+  if (result >= 5001 && result <= 5004) message = Recommission(result, message);
   return result;
 }
 

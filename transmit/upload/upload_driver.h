@@ -9,7 +9,9 @@
 //
 // Files:
 //   ProgramDir\pld\pld<SEQNO>.txt   the upload file of a day (replaced when rebuilt); SEQNO is
-//                                   the status row's number without blanks ("pld42.txt")
+//                                   the status row's number without blanks ("pld42.txt");
+//                                   written as "pld42.txt.part" and renamed only once complete
+//                                   (upload_file.h)
 //   ProgramDir\control.zal          a 178-character header line, then one 198-character line
 //                                   per unsent file of the run
 //
@@ -20,10 +22,15 @@
 //   -99  no I table                       "Cannot find Invoice Table"
 //   -9   no open connection               "Not Connected to Data Centre" (French with "FR")
 //   -3   the upload file cannot be created  "Cannot create upload file"
+//   -4   the upload file cannot be written  "Cannot write upload file: " and the system's reason
+//        (a full disk, an I/O error); nothing is sent or listed in control.zal, an earlier
+//        file of that name is left as it was, and the next run builds the whole file again
 //   1    built only                       "Unknown error"
 //   other  the link's error code           its text
 // Results 5001 to 5004 (the station's commissioning is not valid) start commissioning again
-// through the environment's hook; the row keeps the code.
+// through the environment's hook; the row keeps the code, and its text starts with what became
+// of it ("Commissioned again: ", "Commissioning again failed: ", or "Commission again: " without
+// a hook), which a status line also tells.
 //
 // Nothing here throws; every failure ends up in the status row.
 #pragma once
@@ -47,6 +54,7 @@ namespace kv::upload {
 
 inline constexpr int kUploadNotConnected = -9;
 inline constexpr int kUploadFileNotCreated = -3;
+inline constexpr int kUploadFileNotWritten = -4;
 inline constexpr int kUploadBuildOnly = 1;
 
 // What a run needs from the program around it.
@@ -61,6 +69,9 @@ struct TUploadEnvironment {
   // success. Unset: a status line says that the station must be commissioned again.
   std::function<int()> commission;
 };
+
+class TUploadDay;
+class TUploadFileWriter;
 
 class TUpload {
  public:
@@ -94,6 +105,11 @@ class TUpload {
   void WriteControlHeader();
   void WriteControlLine(const std::string& sequence, const std::string& closeDate);
   void ChooseCredentials(const std::string& account);
+  // Commissioning again after result 5001 to 5004: the status line, and the row's text.
+  std::string Recommission(int result, const std::string& message);
+  // Writes the header, the manifest record and every selected shipment's records; stops at the
+  // first failed write.
+  void WriteDay(TUploadDay& d, TUploadFileWriter& file, bool buildOnly);
 
   TUploadEnvironment env_;
   std::unique_ptr<TUploadOptions> options_;
