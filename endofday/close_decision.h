@@ -48,6 +48,8 @@ enum class TStayReason {
   Ars,                  // the archive step takes it, not the update step
   ConsolidationMember,  // GCC 1 or 2
   NoManifestBook,       // no shipper record (or main record) to take a manifest number from
+  NoNewShipments,       // due, but the close has nothing new and does not run (preview only)
+  CloseWouldStop,       // a working table is damaged and the close stops (preview only)
 };
 
 // The decision for one record.

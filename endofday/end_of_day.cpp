@@ -151,17 +151,7 @@ class TCloseRun {
   void Status(const std::string& line) const { sink_.AddStatus(line); }
 
   void Configure(DateTime started) {
-    config_.today = platform::dateOf(started);
-    config_.checkpoint = options_.checkpoint;
-    if (options_.nextBusinessDay) {
-      config_.nextBusinessDay = options_.nextBusinessDay;
-    } else {
-      const std::string ratingDir = settings_.RatingDir();
-      config_.nextBusinessDay = [ratingDir](DateTime day, const std::string& prov,
-                                            const std::string& country) {
-        return NextBusinessDay(ratingDir, prov, country, day);
-      };
-    }
+    config_ = CloseConfigFor(settings_, sink_, options_, started);
     config_.archiveSetAside = [this](const std::string& archive) { ArchiveRestarted(archive); };
   }
 
@@ -455,6 +445,24 @@ class TCloseRun {
 };
 
 }  // namespace
+
+TCloseConfig CloseConfigFor(station::TSystemSettings& settings, TStatusSink& sink,
+                            const TEndOfDayOptions& options, DateTime started) {
+  TCloseConfig config = TCloseConfig::FromSettings(settings, sink);
+  if (started == 0) started = options.clock ? options.clock() : platform::now();
+  config.today = platform::dateOf(started);
+  config.checkpoint = options.checkpoint;
+  if (options.nextBusinessDay) {
+    config.nextBusinessDay = options.nextBusinessDay;
+  } else {
+    const std::string ratingDir = settings.RatingDir();
+    config.nextBusinessDay = [ratingDir](DateTime day, const std::string& prov,
+                                         const std::string& country) {
+      return NextBusinessDay(ratingDir, prov, country, day);
+    };
+  }
+  return config;
+}
 
 DateTime CloseDateFor(DateTime clock, bool validateResellerReference, int overRide) {
   int h = 0, n = 0, s = 0, ms = 0;

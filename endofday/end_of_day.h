@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "endofday/status_sink.h"
+#include "endofday/update_tables.h"
 #include "platform/datetime.h"
 
 namespace kv::station {
@@ -89,6 +90,12 @@ enum TCloseResult : int {
 // The close. Never throws; every result is one of TCloseResult.
 int RunEndOfDay(station::TSystemSettings& settings, TStatusSink& sink,
                 const TEndOfDayOptions& options = {}, TEndOfDayResult* result = nullptr);
+
+// The close's configuration as a run at `started` (0: options.clock, or now) has it: the
+// settings, today, the business days of the holiday table (or options.nextBusinessDay). The
+// close preview runs on it.
+TCloseConfig CloseConfigFor(station::TSystemSettings& settings, TStatusSink& sink,
+                            const TEndOfDayOptions& options = {}, platform::DateTime started = 0);
 
 // The close date for a clock reading: today, or yesterday when the early-morning rule is on and
 // the time is at or before `overRide` (hours * 100 + minutes).

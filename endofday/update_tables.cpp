@@ -517,15 +517,17 @@ std::string ManifestNumberOf(long book1, long page) {
   return text.substr(text.size() - 10);
 }
 
-bool NextManifestNumber(std::string_view dataDir, const std::string* shipperId,
-                        std::string& manifest, std::string& error) {
-  station::TEngineUse engine;
-  const int cb = engine.Context();
+namespace {
+
+// Opens SHIPPER positioned on the record whose book gives the manifest number (see
+// NextManifestNumber); 0 with `error` set when it cannot be opened or there is no such record.
+int OpenShipperBook(std::string_view dataDir, const std::string* shipperId, int cb,
+                    std::string& error) {
   const std::string path = platform::joinPath(dataDir, "SHIPPER");
   int t = x::mOpen(cb, path, shipperId ? "SHIPPER_ID" : "main");
   if (t == 0) {
     error = "Cannot open the shipper table for a manifest number: " + x::code4errorText(cb);
-    return false;
+    return 0;
   }
   bool found = false;
   if (shipperId) {
@@ -540,8 +542,25 @@ bool NextManifestNumber(std::string_view dataDir, const std::string* shipperId,
                             "\": no manifest number"
                       : std::string("No main shipper record: no manifest number");
     x::d4close(t);
-    return false;
+    return 0;
   }
+  return t;
+}
+
+std::string ManifestOfRecord(int t) {
+  long page = x::lfetch(t, "PAGE");
+  if (page < 0) page = 0;
+  return ManifestNumberOf(x::lfetch(t, "BOOK1"), page);
+}
+
+}  // namespace
+
+bool NextManifestNumber(std::string_view dataDir, const std::string* shipperId,
+                        std::string& manifest, std::string& error) {
+  station::TEngineUse engine;
+  const int cb = engine.Context();
+  const int t = OpenShipperBook(dataDir, shipperId, cb, error);
+  if (t == 0) return false;
   const long recno = x::d4recNo(t);
   bool ok = false;
   if (x::d4lock(t, recno) == 0) {
@@ -549,7 +568,7 @@ bool NextManifestNumber(std::string_view dataDir, const std::string* shipperId,
     long page = x::lfetch(t, "PAGE");
     if (page < 0) page = 0;
     const long book1 = x::lfetch(t, "BOOK1");
-    manifest = ManifestNumberOf(book1, page);
+    manifest = ManifestOfRecord(t);
     if (page + 1 > 99) {
       const long book2 = x::lfetch(t, "BOOK2");
       x::ireplace(t, "BOOK1", book2);
@@ -564,6 +583,16 @@ bool NextManifestNumber(std::string_view dataDir, const std::string* shipperId,
   if (!ok) error = "Cannot advance the manifest book: " + x::code4errorText(cb);
   x::d4close(t);
   return ok;
+}
+
+bool PeekManifestNumber(std::string_view dataDir, const std::string* shipperId,
+                        std::string& manifest, std::string& error) {
+  station::TEngineUse engine;
+  const int t = OpenShipperBook(dataDir, shipperId, engine.Context(), error);
+  if (t == 0) return false;
+  manifest = ManifestOfRecord(t);
+  x::d4close(t);
+  return true;
 }
 
 // ---- Return dates ---------------------------------------------------------------------------

@@ -67,6 +67,11 @@ std::string ManifestNumberOf(long book1, long page);
 bool NextManifestNumber(std::string_view dataDir, const std::string* shipperId,
                         std::string& manifest, std::string& error);
 
+// The manifest number NextManifestNumber would take now, without taking it (nothing is
+// written or locked). False with `error` set as NextManifestNumber.
+bool PeekManifestNumber(std::string_view dataDir, const std::string* shipperId,
+                        std::string& manifest, std::string& error);
+
 // The return-service date rule for the SHIPMENT record `t` is positioned on: whether the
 // shipment closes today. May move RELE_DATE forward and then writes a status line.
 bool CheckReturnDate(const TCloseConfig& config, int t);
