@@ -156,7 +156,9 @@ void addTotals(TClosePreview& preview) {
   }
 }
 
-std::string day(DateTime d) { return platform::formatDateTime("yyyy-mm-dd", d); }
+std::string day(DateTime d) {
+  return platform::formatDateTime("yyyy-mm-dd", d);
+}
 
 std::string csvField(const std::string& text) {
   if (text.find_first_of(",\"\n") == std::string::npos) return text;
@@ -196,23 +198,32 @@ bool PreviewClose(const TCloseConfig& config, TClosePreview& preview, std::strin
 
 const char* OutcomeCode(TPreviewOutcome outcome) {
   switch (outcome) {
-    case TPreviewOutcome::Closes: return "closes";
-    case TPreviewOutcome::Deleted: return "deleted";
-    case TPreviewOutcome::Archived: return "archived";
-    case TPreviewOutcome::MovedWithoutManifest: return "moved";
-    case TPreviewOutcome::StaysOpen: return "open";
+    case TPreviewOutcome::Closes:
+      return "closes";
+    case TPreviewOutcome::Deleted:
+      return "deleted";
+    case TPreviewOutcome::Archived:
+      return "archived";
+    case TPreviewOutcome::MovedWithoutManifest:
+      return "moved";
+    case TPreviewOutcome::StaysOpen:
+      return "open";
   }
   return "";
 }
 
 std::string OutcomeText(const TCloseConfig& c, TPreviewOutcome outcome) {
   switch (outcome) {
-    case TPreviewOutcome::Closes: return c.Text("Closes", "Fermé");
-    case TPreviewOutcome::Deleted: return c.Text("Deleted (old error)", "Supprimé (ancienne erreur)");
-    case TPreviewOutcome::Archived: return c.Text("Archived (ARS)", "Archivé (ARS)");
+    case TPreviewOutcome::Closes:
+      return c.Text("Closes", "Fermé");
+    case TPreviewOutcome::Deleted:
+      return c.Text("Deleted (old error)", "Supprimé (ancienne erreur)");
+    case TPreviewOutcome::Archived:
+      return c.Text("Archived (ARS)", "Archivé (ARS)");
     case TPreviewOutcome::MovedWithoutManifest:
       return c.Text("Moved without manifest", "Transféré sans manifeste");
-    case TPreviewOutcome::StaysOpen: return c.Text("Stays open", "Reste ouvert");
+    case TPreviewOutcome::StaysOpen:
+      return c.Text("Stays open", "Reste ouvert");
   }
   return {};
 }
@@ -225,17 +236,20 @@ std::string ReasonText(const TCloseConfig& c, const TPreviewRow& row) {
   }
   if (row.newReleaseDate != 0) {
     if (!along.empty()) along += "; ";
-    along += c.Text("release date moved to ", "date de remise reportée au ") + day(row.newReleaseDate);
+    along +=
+        c.Text("release date moved to ", "date de remise reportée au ") + day(row.newReleaseDate);
   }
   switch (row.outcome) {
     case TPreviewOutcome::Closes:
-    case TPreviewOutcome::Deleted: return along;
+    case TPreviewOutcome::Deleted:
+      return along;
     case TPreviewOutcome::Archived:
       return c.Text("ARS shipment: archived without a manifest",
                     "envoi ARS : archivé sans manifeste");
     case TPreviewOutcome::MovedWithoutManifest:
       return c.Text("member of a voided consolidation", "membre d'une consolidation annulée");
-    case TPreviewOutcome::StaysOpen: break;
+    case TPreviewOutcome::StaysOpen:
+      break;
   }
   switch (row.reason) {
     case TStayReason::ErrorStatus:
@@ -258,7 +272,8 @@ std::string ReasonText(const TCloseConfig& c, const TPreviewRow& row) {
     case TStayReason::ConsolidationMember:
       return c.Text("member of a consolidation", "membre d'une consolidation");
     case TStayReason::NoManifestBook:
-      return c.Text("no manifest book for shipper \"", "aucun carnet de manifestes pour l'expéditeur \"") +
+      return c.Text("no manifest book for shipper \"",
+                    "aucun carnet de manifestes pour l'expéditeur \"") +
              row.shipperId + "\"";
     case TStayReason::NoNewShipments:
       return c.Text("no new shipments: the close does nothing",
@@ -266,7 +281,8 @@ std::string ReasonText(const TCloseConfig& c, const TPreviewRow& row) {
     case TStayReason::CloseWouldStop:
       return c.Text("a working table is damaged: the close stops",
                     "une table de travail est endommagée : la fermeture s'arrête");
-    case TStayReason::None: break;
+    case TStayReason::None:
+      break;
   }
   return {};
 }

@@ -13,11 +13,11 @@
 namespace kv::endofday {
 
 enum class TPreviewOutcome {
-  Closes,              // into the day tables under `manifest`
-  Deleted,             // an old error shipment the close removes (auto-delete), no copy
-  Archived,            // an ARS shipment the archive step takes, without a manifest
+  Closes,                // into the day tables under `manifest`
+  Deleted,               // an old error shipment the close removes (auto-delete), no copy
+  Archived,              // an ARS shipment the archive step takes, without a manifest
   MovedWithoutManifest,  // a member of a voided consolidation, to the day tables as it is
-  StaysOpen,           // with `reason`
+  StaysOpen,             // with `reason`
 };
 inline constexpr TPreviewOutcome kPreviewOutcomes[] = {
     TPreviewOutcome::Closes, TPreviewOutcome::Deleted, TPreviewOutcome::Archived,
@@ -28,15 +28,15 @@ struct TPreviewRow {
   long id = 0;
   std::string trackNo, shipperId, consignee;
   TPreviewOutcome outcome = TPreviewOutcome::StaysOpen;
-  std::string manifest;                      // Closes: the number it would take
-  TStayReason reason = TStayReason::None;    // StaysOpen
-  platform::DateTime dueDate = 0;            // StaysOpen for a return not due: its release day
-  platform::DateTime newReleaseDate = 0;     // the close moves the release date to this day
-  long linkedTo = 0;                         // closes (or goes) along with this shipment id
+  std::string manifest;                    // Closes: the number it would take
+  TStayReason reason = TStayReason::None;  // StaysOpen
+  platform::DateTime dueDate = 0;          // StaysOpen for a return not due: its release day
+  platform::DateTime newReleaseDate = 0;   // the close moves the release date to this day
+  long linkedTo = 0;                       // closes (or goes) along with this shipment id
 };
 
 struct TClosePreview {
-  bool newShipments = false;  // false: the close would stop at "No new shipments to process"
+  bool newShipments = false;      // false: the close would stop at "No new shipments to process"
   std::vector<TPreviewRow> rows;  // in record order
   std::vector<std::string> manifests;  // the numbers the close would take, in order
   std::map<TPreviewOutcome, long> totals;

@@ -228,6 +228,19 @@ bool TDaycloseApp::ManualEndOfDay() {
   return RunEndOfDay(0, result);
 }
 
+bool TDaycloseApp::PreviewClose(TClosePreview& preview, TCloseConfig& config, std::string& error) {
+  if (!Settings()) {
+    error = "The station's settings could not be read; there is nothing to preview";
+    return false;
+  }
+  TNoStatus sink;
+  TEndOfDayOptions options;
+  options.clock = [this] { return Now(); };
+  config = CloseConfigFor(*Settings(), sink, options);
+  config.sink = nullptr;  // the preview writes no status line
+  return endofday::PreviewClose(config, preview, error);
+}
+
 bool TDaycloseApp::RunEndOfDay(DateTime next, int& result) {
   if (busy_) return false;
   busy_ = true;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "endofday/close_preview.h"
 #include "endofday/schedule.h"
 #include "station/system_settings.h"
 
@@ -96,6 +97,10 @@ class TDaycloseApp final {
 
   // "&Manual EOD": a close with Next 0; false (and nothing happens) while a close runs.
   bool ManualEndOfDay();
+  // "Close &preview": what a close now would do with every open shipment (close_preview.h), and
+  // the configuration its texts need. False with `error` without settings or when the shipment
+  // table cannot be read. Changes nothing.
+  bool PreviewClose(TClosePreview& preview, TCloseConfig& config, std::string& error);
   // The OK result of the setup dialog: reloads the schedule.
   void ScheduleChanged();
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "programs/dayclose/preview_window.h"
 #include "programs/dayclose/setup_dialog.h"
 #include "station/ui/translate_form.h"
 
@@ -58,6 +59,7 @@ TfrmMain::TfrmMain(endofday::TEndOfDayRun run, std::vector<std::string> argument
     return a;
   };
   mnuManualEOD_ = item("mnuManualEOD", "&Manual EOD", [this] { mnuManualEODClick(); });
+  mnuPreview_ = item("mnuPreview", "Close &Preview", [this] { mnuPreviewClick(); });
   mnuSetup_ = item("mnuSetup", "&Setup", [this] { mnuSetupClick(); });
   mnuFile_->addSeparator();
   mnuExit_ = item("mnuExit", "E&xit", [this] { mnuExitClick(); });
@@ -108,6 +110,21 @@ void TfrmMain::tmrStartupTimer() {
 
 void TfrmMain::mnuManualEODClick() {
   app_->ManualEndOfDay();
+}
+
+void TfrmMain::mnuPreviewClick() {
+  endofday::TClosePreview preview;
+  endofday::TCloseConfig config;
+  std::string error;
+  if (!app_->PreviewClose(preview, config, error)) {
+    app_->AddStatus(error);
+    return;
+  }
+  // Non-modal: the main window's timers and status lines go on while the clerk reads.
+  auto* window =
+      new TfrmPreview(this, std::move(preview), std::move(config), [this] { mnuManualEODClick(); });
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
 }
 
 void TfrmMain::mnuSetupClick() {

@@ -36,6 +36,8 @@ class TfrmMain : public QMainWindow, public endofday::IDaycloseView {
 
   // The menu commands.
   void mnuManualEODClick();
+  // "Close &Preview": opens TfrmPreview on what a close now would do.
+  void mnuPreviewClick();
   void mnuSetupClick();
   void mnuExitClick();
 
@@ -62,6 +64,7 @@ class TfrmMain : public QMainWindow, public endofday::IDaycloseView {
   QLabel* panel1_;
   QMenu* mnuFile_ = nullptr;
   QAction* mnuManualEOD_ = nullptr;
+  QAction* mnuPreview_ = nullptr;
   QAction* mnuSetup_ = nullptr;
   QAction* mnuExit_ = nullptr;
   QTimer* tmrMain_;

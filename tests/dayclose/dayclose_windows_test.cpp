@@ -4,10 +4,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTimeEdit>
 #include <QTimer>
 #include <filesystem>
@@ -18,7 +23,9 @@
 #include "platform/datetime.h"
 #include "platform/profile.h"
 #include "programs/dayclose/main_window.h"
+#include "programs/dayclose/preview_window.h"
 #include "programs/dayclose/setup_dialog.h"
+#include "tests/endofday/end_of_day_test_station.h"
 #include "tests/platform/temp_dir.h"
 
 namespace kv::dayclose {
@@ -125,6 +132,60 @@ TEST_F(DaycloseWindows, SetupDialogRefusesBadValuesAndSavesGoodOnes) {
   again.show();
   EXPECT_EQ(again.txtInterval()->text(), QStringLiteral("45"));
   EXPECT_EQ(again.dtpStartTime()->time(), QTime(9, 15));
+}
+
+TEST(DaycloseWindowsPreview, ShowsTheOutcomesFiltersAndRunsTheClose) {
+  App();
+  endofday::test::Station st;
+  for (long id = 1; id <= 3; ++id) {
+    endofday::test::Ship s;
+    s.id = id;
+    s.errStat = id == 3 ? "E" : "";
+    st.AddShipment(s);
+  }
+  st.Settings({{"Language", "FR"}});
+  std::vector<platform::DateTime> runs;
+  endofday::TDaycloseStartup startup;
+  startup.programDir = st.Dir();
+  startup.ownSettingsFile = st.Path("Dayclose.ini");
+  TfrmMain window(
+      [&](endofday::TDaycloseApp&, platform::DateTime next) {
+        runs.push_back(next);
+        return 0;
+      },
+      {}, startup);
+  window.show();
+  auto* item = window.findChild<QAction*>(QStringLiteral("mnuPreview"));
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  auto* preview = window.findChild<TfrmPreview*>(QStringLiteral("frmPreview"));
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_EQ(preview->windowTitle(), QStringLiteral("Aperçu de la fermeture"));
+  EXPECT_EQ(preview->VisibleRows(), 3);
+  auto* grid = preview->findChild<QTableWidget*>(QStringLiteral("grdShipments"));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->item(0, 4)->text(), QStringLiteral("Fermé"));
+  EXPECT_EQ(grid->item(0, 5)->text(), QStringLiteral("0012345071"));
+
+  // Only the shipments that stay open, with the reason in French.
+  auto* filter = preview->findChild<QComboBox*>(QStringLiteral("cboFilter"));
+  ASSERT_NE(filter, nullptr);
+  filter->setCurrentIndex(5);
+  ASSERT_EQ(preview->VisibleRows(), 1);
+  EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("3"));
+  EXPECT_TRUE(grid->item(0, 6)->text().startsWith(QStringLiteral("état d'erreur")));
+  const QImage shot = preview->grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_GT(shot.width(), 300);
+
+  // The preview changed nothing; the button runs the close and closes the window.
+  EXPECT_EQ(st.Ids("SHIPMENT"), (std::multiset<long>{1, 2, 3}));
+  auto* run = preview->findChild<QPushButton*>(QStringLiteral("btnClose"));
+  ASSERT_NE(run, nullptr);
+  run->click();
+  EXPECT_EQ(runs.size(), 1u);
+  EXPECT_FALSE(preview->isVisible());
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ TEST(ClosePreview, SaysWhatTheCloseDoesWithEveryShipmentAndChangesNothing) {
   TStatusLines lines;
   ASSERT_EQ(RunEndOfDay(st.Settings(kSettings), lines, testOptions()), kCloseDone);
   std::map<long, std::string> archived;  // id -> manifest
-  for (auto& r : st.Rows("ARCHIVE/202612/S261215")) archived[std::stol(r["SHIPMENTID"])] = r["MANI_NUM"];
+  for (auto& r : st.Rows("ARCHIVE/202612/S261215"))
+    archived[std::stol(r["SHIPMENTID"])] = r["MANI_NUM"];
   const std::multiset<long> open = st.Ids("SHIPMENT");
   for (const auto& row : preview.rows) {
     const bool isOpen = open.count(row.id) > 0, isArchived = archived.count(row.id) > 0;
@@ -182,15 +183,19 @@ TEST(ClosePreview, ReportsAsTextAndCsv) {
   b.errStat = "E";
   st.AddShipment(b);
   TStatusLines sink;
-  const TCloseConfig config = CloseConfigFor(st.Settings({{"Language", "FR"}}), sink, testOptions());
+  const TCloseConfig config =
+      CloseConfigFor(st.Settings({{"Language", "FR"}}), sink, testOptions());
   TClosePreview preview;
   std::string error;
   ASSERT_TRUE(PreviewClose(config, preview, error));
   const std::string csv = PreviewReportCsv(config, preview);
   EXPECT_EQ(csv,
             "SHIPMENTID,TRACK_NO,SHIPPER_ID,CONSIGNEE,OUTCOME,MANIFEST,REASON\n"
-            "1," + Station::TrackOf(1) + ",MAIN,\"Dupont, \"\"Fils\"\"\",closes,0012345071,\n"
-            "2," + Station::TrackOf(2) +
+            "1," +
+                Station::TrackOf(1) +
+                ",MAIN,\"Dupont, \"\"Fils\"\"\",closes,0012345071,\n"
+                "2," +
+                Station::TrackOf(2) +
                 ",MAIN,Consignee,open,,état d'erreur (E ou I) : corrigez-le au poste\n");
   const std::string text = PreviewReportText(config, preview);
   EXPECT_NE(text.find("Fermé 0012345071"), std::string::npos) << text;
