@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -178,6 +179,10 @@ TEST(DaycloseWindowsPreview, ShowsTheOutcomesFiltersAndRunsTheClose) {
   const QImage shot = preview->grab().toImage();
   EXPECT_FALSE(shot.isNull());
   EXPECT_GT(shot.width(), 300);
+  // KV_SCREENSHOT_DIR keeps the picture for a person to look at.
+  if (const char* dir = std::getenv("KV_SCREENSHOT_DIR")) {
+    shot.save(QString::fromUtf8(dir) + QStringLiteral("/close_preview.png"));
+  }
 
   // The preview changed nothing; the button runs the close and closes the window.
   EXPECT_EQ(st.Ids("SHIPMENT"), (std::multiset<long>{1, 2, 3}));
