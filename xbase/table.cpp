@@ -898,6 +898,15 @@ bool Table::matches(const Expression& e) const {
 
 std::string Table::checkIndex() {
   flush();
+  // Under the write lock, so that another program's change half-way through is not taken for
+  // damage (writers hold it for a whole change).
+  const bool locked = !dbf_->readOnly() && writeDepth_ == 0 && dbf_->lockWrite(lockTimeoutMs_);
+  struct Unlock {
+    DbfFile* dbf;
+    ~Unlock() {
+      if (dbf) dbf->unlockWrite();
+    }
+  } unlock{locked ? dbf_.get() : nullptr};
   refreshShared();
   // The keys every tag should hold, from one read of the table.
   using Entries = std::vector<std::pair<std::string, uint32_t>>;

@@ -126,7 +126,9 @@ class Table : private RecordView {
   Expression compile(std::string_view text) const;
   bool matches(const Expression& e) const;
 
-  // Checks every tag against a full evaluation of its key over the table; "" when all agree.
+  // Checks every tag against a full evaluation of its key over the table, holding the table's
+  // write lock (when it can be had) so that no other program changes it meanwhile; "" when all
+  // agree.
   std::string checkIndex();
 
  private:
