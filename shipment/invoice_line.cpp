@@ -12,18 +12,21 @@ namespace {
 
 constexpr const char* kPartDescFields[] = {"PART_DESC1", "PART_DESC2", "PART_DESC3"};
 
-// `field` of the record whose CODE is `code` in a table of the rating directory opened with tag
-// "CODE"; empty when the table or the code is missing.
-std::string LookUp(int cb, const std::string& ratingDir, std::string_view table,
-                   std::string_view code, std::string_view field) {
+// `field` of the record whose CODE is `code` in a look-up table opened with tag "CODE"; empty
+// when there is no table or no such code.
+std::string LookUp(int t, std::string_view code, std::string_view field,
+                   std::vector<std::pair<std::string, std::string>>& known) {
   const std::string key = io::Trim(code);
-  if (key.empty()) return {};
-  std::string error;
-  io::TOpenTable t(cb, xbase::SafeDir(ratingDir) + std::string(table), "CODE", error);
-  if (!t) return {};
-  const int h = t.Handle();
-  if (xbase::d4seek(h, key) != 0 || io::Trim(io::Text(h, "CODE")) != key) return {};
-  return io::Text(h, field);
+  if (t == 0 || key.empty()) return {};
+  for (const auto& [c, text] : known) {
+    if (c == key) return text;
+  }
+  std::string text;
+  if (xbase::d4seek(t, key) == 0 && io::Trim(io::Text(t, "CODE")) == key) {
+    text = io::Text(t, field);
+  }
+  known.emplace_back(key, text);
+  return text;
 }
 
 }  // namespace
@@ -43,8 +46,16 @@ void TInvoiceLine::SetPartDesc(int n, std::string_view text) {
 }
 
 void TInvoiceLine::Load(int t, bool usFields) {
-  const int cb = xbase::d4context(t);
-  const std::string& ratingDir = settings_->RatingDir();
+  station::TEngineUse engine;
+  const std::string dir = xbase::SafeDir(settings_->RatingDir());
+  std::string ignored;  // a missing look-up table gives empty texts
+  io::TOpenTable country(engine.Context(), dir + "COUNTRY", "CODE", ignored);
+  io::TOpenTable unit(engine.Context(), dir + "U_OF_M", "CODE", ignored);
+  TInvoiceLookups lookups{country.Handle(), unit.Handle(), {}, {}};
+  Load(t, usFields, lookups);
+}
+
+void TInvoiceLine::Load(int t, bool usFields, TInvoiceLookups& lookups) {
   SHIPMENTID = io::Int(t, "SHIPMENTID");
   INVOICE_NO = io::Text(t, "INVOICE_NO");
   if (WithTrackNo()) TRACK_NO = io::Text(t, "TRACK_NO");
@@ -52,11 +63,11 @@ void TInvoiceLine::Load(int t, bool usFields) {
   for (size_t i = 0; i < PART_DESC.size(); ++i) PART_DESC[i] = io::Text(t, kPartDescFields[i]);
   NUM_UNITS = io::Int(t, "NUM_UNITS");
   UNIT_MEAS = io::Text(t, "UNIT_MEAS");
-  UnitDescription = LookUp(cb, ratingDir, "U_OF_M", UNIT_MEAS, "DESC");
+  UnitDescription = LookUp(lookups.unitOfMeasure, UNIT_MEAS, "DESC", lookups.unitDescriptions);
   UNIT_VALUE = io::Num(t, "UNIT_VALUE");
   HARM_CODE = io::Text(t, "HARM_CODE");
   CTRY_ORG = io::Text(t, "CTRY_ORG");
-  CountryName = LookUp(cb, ratingDir, "COUNTRY", CTRY_ORG, "NAME");
+  CountryName = LookUp(lookups.country, CTRY_ORG, "NAME", lookups.countryNames);
   TOTAL_VAL = io::Num(t, "TOTAL_VAL");
   COM_REMARK = io::OptText(t, "COM_REMARK");
   FDA = io::OptFlag(t, "FDA");
@@ -72,10 +83,12 @@ bool TInvoiceLine::Save(std::string_view invoicePath, bool usFields, std::string
   station::TEngineUse engine;
   io::TOpenTable p(engine.Context(), invoicePath, "", error);
   if (!p) return false;
-  const int t = p.Handle();
+  return Save(p.Handle(), usFields, error) && p.Close(error);
+}
+
+bool TInvoiceLine::Save(int t, bool usFields, std::string& error) {
   if (xbase::d4appendBlank(t) != 0) {
-    error = "cannot add an invoice line to " + std::string(invoicePath) + ": " +
-            xbase::code4errorText(engine.Context());
+    error = "cannot add an invoice line: " + xbase::code4errorText(xbase::d4context(t));
     return false;
   }
   io::PutInt(t, "SHIPMENTID", SHIPMENTID);
@@ -98,7 +111,7 @@ bool TInvoiceLine::Save(std::string_view invoicePath, bool usFields, std::string
     io::OptPutText(t, "NET_UNIT", settings_->Units() == 1 ? "kgs" : "lbs");
     io::OptPutInt(t, "NAFTA", NAFTA);
   }
-  return p.Close(error);
+  return true;
 }
 
 }  // namespace kv::shipment

@@ -13,6 +13,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kv::station {
 class TSystemSettings;
@@ -22,6 +24,16 @@ namespace kv::shipment {
 
 using TPartDesc = std::array<std::string, 3>;
 
+// The look-up tables of the rating directory, open with tag "CODE" (0: not available), and the
+// texts already found in them (code, text), so that the lines of one shipment look each code up
+// once.
+struct TInvoiceLookups {
+  int country = 0;        // COUNTRY
+  int unitOfMeasure = 0;  // U_OF_M
+  std::vector<std::pair<std::string, std::string>> countryNames;
+  std::vector<std::pair<std::string, std::string>> unitDescriptions;
+};
+
 class TInvoiceLine {
  public:
   // The settings must outlive the line (edition, stations units, rating directory).
@@ -30,11 +42,15 @@ class TInvoiceLine {
   // Reads the record on which the open INVOICE table `t` stands, the US fields when `usFields`
   // is set; NAFTA is read as text: "0" gives 0, "1" gives 1, anything else (blank too) 2.
   void Load(int t, bool usFields);
+  // The same with the look-up tables already open, for callers that load several lines.
+  void Load(int t, bool usFields, TInvoiceLookups& lookups);
   // Appends a new record to `invoicePath` (station path without extension) and writes the line
   // into it. With `usFields`: TOTAL_WGT becomes NUM_UNITS * NET_WGT (kept here too) and NET_UNIT
   // is written "kgs" at a metric station, "lbs" at an imperial one. False with `error` set when
   // the table cannot be opened or written.
   bool Save(std::string_view invoicePath, bool usFields, std::string& error);
+  // The same into the open INVOICE table `t`.
+  bool Save(int t, bool usFields, std::string& error);
 
   // Description lines 1 to 3; other numbers read empty and are not written.
   std::string PartDesc(int n) const;

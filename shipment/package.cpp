@@ -109,6 +109,26 @@ void TPackage::InitDefaults(bool forceSignature) {
 }
 
 bool TPackage::Load(int t, std::string_view dangerPath, bool forceSignature, std::string& error) {
+  LoadFields(t, forceSignature);
+  SetDangerLineCount(0);
+  station::TEngineUse engine;
+  io::TOpenTable d(engine.Context(), dangerPath, "SHIPMENTID", error);
+  if (!d) {
+    if (TableExists(dangerPath)) return false;
+    error.clear();
+    return true;
+  }
+  LoadDangerLines(d.Handle());
+  return d.Close(error);
+}
+
+void TPackage::Load(int t, int dangerTable, bool forceSignature) {
+  LoadFields(t, forceSignature);
+  SetDangerLineCount(0);
+  if (dangerTable != 0) LoadDangerLines(dangerTable);
+}
+
+void TPackage::LoadFields(int t, bool forceSignature) {
   SHIPMENTID = io::Int(t, "SHIPMENTID");
   PKG_NO = io::Int(t, "PKG_NO");
   TRACK_NO = io::Text(t, "TRACK_NO");
@@ -150,23 +170,15 @@ bool TPackage::Load(int t, std::string_view dangerPath, bool forceSignature, std
   DRY_ICE = io::OptFlag(t, "DRY_ICE");
   DRYICE_WGT = io::OptNum(t, "DRYICE_WGT");
   DRYICE_UNT = io::OptInt(t, "DRYICE_UNT", 1);
-  return LoadDangerLines(dangerPath, error);
 }
 
-bool TPackage::LoadDangerLines(std::string_view dangerPath, std::string& error) {
-  SetDangerLineCount(0);
-  if (!TableExists(dangerPath)) return true;
-  station::TEngineUse engine;
-  io::TOpenTable d(engine.Context(), dangerPath, "SHIPMENTID", error);
-  if (!d) return false;
-  const int h = d.Handle();
+void TPackage::LoadDangerLines(int h) {
   for (bool on = io::SeekLive(h, "SHIPMENTID", SHIPMENTID); on;
        on = io::NextLive(h, "SHIPMENTID", SHIPMENTID)) {
     if (io::Int(h, "PKG_NO") != PKG_NO) continue;
     SetDangerLineCount(dangerCount_ + 1);
     DangerLine(dangerCount_ - 1).Load(h);
   }
-  return d.Close(error);
 }
 
 void TPackage::WriteFields(int t) const {
@@ -212,30 +224,31 @@ bool TPackage::Save(std::string_view packagePath, std::string_view dangerPath,
   station::TEngineUse engine;
   io::TOpenTable p(engine.Context(), packagePath, "SHIPMENTID", error);
   if (!p) return false;
-  const int h = p.Handle();
+  if (!Save(p.Handle(), 0, error) || !p.Close(error)) return false;
+  if (dangerCount_ == 0) return true;
+  io::TOpenTable d(engine.Context(), dangerPath, "SHIPMENTID", error);
+  if (!d) return false;
+  return SaveDangerLines(d.Handle(), error) && d.Close(error);
+}
+
+bool TPackage::Save(int packageTable, int dangerTable, std::string& error) const {
+  const int h = packageTable;
   bool found = io::SeekLive(h, "SHIPMENTID", SHIPMENTID);
   while (found && io::Int(h, "PKG_NO") != PKG_NO) found = io::NextLive(h, "SHIPMENTID", SHIPMENTID);
   if (!found && xbase::d4appendBlank(h) != 0) {
-    error = "cannot add a package record to " + std::string(packagePath) + ": " +
-            xbase::code4errorText(engine.Context());
+    error = "cannot add a package record: " + xbase::code4errorText(xbase::d4context(h));
     return false;
   }
   WriteFields(h);
-  if (!p.Close(error)) return false;
-  return dangerCount_ == 0 || SaveDangerLines(dangerPath, error);
+  return dangerTable == 0 || dangerCount_ == 0 || SaveDangerLines(dangerTable, error);
 }
 
-bool TPackage::SaveDangerLines(std::string_view dangerPath, std::string& error) const {
-  station::TEngineUse engine;
-  io::TOpenTable d(engine.Context(), dangerPath, "SHIPMENTID", error);
-  if (!d) return false;
-  const int h = d.Handle();
+bool TPackage::SaveDangerLines(int h, std::string& error) const {
   bool on = io::SeekLive(h, "SHIPMENTID", SHIPMENTID);
   for (int i = 0; i < dangerCount_; ++i) {
     while (on && io::Int(h, "PKG_NO") != PKG_NO) on = io::NextLive(h, "SHIPMENTID", SHIPMENTID);
     if (!on && xbase::d4appendBlank(h) != 0) {
-      error = "cannot add a dangerous-goods record to " + std::string(dangerPath) + ": " +
-              xbase::code4errorText(engine.Context());
+      error = "cannot add a dangerous-goods record: " + xbase::code4errorText(xbase::d4context(h));
       return false;
     }
     TIDGReference line = DangerLine(i);
@@ -244,7 +257,7 @@ bool TPackage::SaveDangerLines(std::string_view dangerPath, std::string& error) 
     line.Save(h);
     if (on) on = io::NextLive(h, "SHIPMENTID", SHIPMENTID);
   }
-  return d.Close(error);
+  return true;
 }
 
 }  // namespace kv::shipment

@@ -90,6 +90,9 @@ class TPackage {
   // False, with `error` set and no line held, when the DANGER table exists but cannot be read;
   // the package's own fields are read all the same.
   bool Load(int t, std::string_view dangerPath, bool forceSignature, std::string& error);
+  // The same with the DANGER table already open with tag "SHIPMENTID" (0: no DANGER table), for
+  // callers that load several packages.
+  void Load(int t, int dangerTable, bool forceSignature);
 
   // Writes the package into `packagePath` (over its record, found by SHIPMENTID and PKG_NO, or
   // into a new one) and its dangerous-goods lines into `dangerPath`: line i over the i-th record
@@ -99,6 +102,9 @@ class TPackage {
   // leaves the DANGER table alone. False with `error` set when a table cannot be opened or
   // written; the package table is written before the DANGER table is opened.
   bool Save(std::string_view packagePath, std::string_view dangerPath, std::string& error) const;
+  // The same into open tables, both with tag "SHIPMENTID"; `dangerTable` may be 0 for a package
+  // without lines. Writing the records cannot fail here: the tables report it when closed.
+  bool Save(int packageTable, int dangerTable, std::string& error) const;
 
   // The i-th dangerous-goods line (from 0); i must be below DangerLineCount().
   TIDGReference& DangerLine(int i) { return *danger_.at(static_cast<size_t>(i)); }
@@ -143,8 +149,9 @@ class TPackage {
 
  private:
   void ResetDeliveryConfirm(bool forceSignature);
-  bool LoadDangerLines(std::string_view dangerPath, std::string& error);
-  bool SaveDangerLines(std::string_view dangerPath, std::string& error) const;
+  void LoadFields(int t, bool forceSignature);
+  void LoadDangerLines(int dangerTable);
+  bool SaveDangerLines(int dangerTable, std::string& error) const;
   void WriteFields(int t) const;
 
   station::TSystemSettings* settings_;

@@ -1,14 +1,17 @@
 // TShipment: construction, Clear and Load.
 #include "shipment/shipment.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/paths.h"
 #include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
 #include "xbase/engine.h"
+#include "xbase/tabutil.h"
 
 namespace kv::shipment {
 
@@ -16,6 +19,11 @@ namespace {
 
 float Single(double value) {
   return static_cast<float>(value);
+}
+
+bool FileExists(const std::string& tablePath) {
+  std::error_code ec;
+  return std::filesystem::exists(platform::resolvePath(tablePath + ".dbf"), ec);
 }
 
 }  // namespace
@@ -183,27 +191,49 @@ void TShipment::LoadOptions(int t) {
   }
 }
 
-bool TShipment::LoadPackages(int t, std::string_view dangerPath) {
+bool TShipment::LoadPackages(int t, const std::string& dangerPath) {
   Packages.clear();
   const bool forceSignature = CARRIER == 0;
-  bool ok = true;
   for (bool on = io::SeekLive(t, "SHIPMENTID", SHIPMENTID); on;
        on = io::NextLive(t, "SHIPMENTID", SHIPMENTID)) {
     auto package = std::make_unique<TPackage>(*settings_);
-    std::string error;
-    if (!package->Load(t, dangerPath, forceSignature, error) && ok) {
-      error_ = error;
-      ok = false;
-    }
+    package->Load(t, 0, forceSignature);
     TakeBoxDimensions(*package);
     Packages.push_back(std::move(package));
   }
+  const bool linesRead = LoadDangerLines(dangerPath);
   while (static_cast<long>(Packages.size()) < PKG_COUNT) {
     auto package = std::make_unique<TPackage>(*settings_);
     package->InitDefaults(forceSignature);
     Packages.push_back(std::move(package));
   }
-  return ok;
+  return linesRead;
+}
+
+// The dangerous-goods lines of every package read, in one walk over the shipment's DANGER
+// records: each record goes to the packages of its PKG_NO as TPackage::Load would put it there.
+// A missing DANGER table means no lines; one that is there but cannot be opened is an error.
+bool TShipment::LoadDangerLines(const std::string& dangerPath) {
+  if (Packages.empty()) return true;
+  station::TEngineUse engine;
+  std::string error;
+  io::TOpenTable danger(engine.Context(), dangerPath, "SHIPMENTID", error);
+  if (!danger) {
+    if (!FileExists(dangerPath)) return true;
+    error_ = error;
+    return false;
+  }
+  const int d = danger.Handle();
+  for (bool on = io::SeekLive(d, "SHIPMENTID", SHIPMENTID); on;
+       on = io::NextLive(d, "SHIPMENTID", SHIPMENTID)) {
+    const long number = io::Int(d, "PKG_NO");
+    for (const auto& package : Packages) {
+      if (package->PKG_NO != number) continue;
+      package->SetDangerLineCount(package->DangerLineCount() + 1);
+      package->DangerLine(package->DangerLineCount() - 1).Load(d);
+    }
+  }
+  return true;
 }
 
 void TShipment::TakeBoxDimensions(TPackage& package) {
@@ -218,13 +248,19 @@ void TShipment::TakeBoxDimensions(TPackage& package) {
 
 void TShipment::LoadInvoiceLines(int t) {
   InvoiceLines.clear();
+  if (!io::SeekLive(t, "SHIPMENTID", SHIPMENTID)) return;
+  station::TEngineUse engine;
+  const std::string rating = xbase::SafeDir(settings_->RatingDir());
+  std::string ignored;  // a missing look-up table gives empty texts
+  io::TOpenTable country(engine.Context(), rating + "COUNTRY", "CODE", ignored);
+  io::TOpenTable unit(engine.Context(), rating + "U_OF_M", "CODE", ignored);
+  TInvoiceLookups lookups{country.Handle(), unit.Handle(), {}, {}};
   const bool usFields = CARRIER != 0;
-  for (bool on = io::SeekLive(t, "SHIPMENTID", SHIPMENTID); on;
-       on = io::NextLive(t, "SHIPMENTID", SHIPMENTID)) {
+  do {
     auto line = std::make_unique<TInvoiceLine>(*settings_);
-    line->Load(t, usFields);
+    line->Load(t, usFields, lookups);
     InvoiceLines.push_back(std::move(line));
-  }
+  } while (io::NextLive(t, "SHIPMENTID", SHIPMENTID));
 }
 
 void TShipment::LoadTail(int t) {

@@ -249,7 +249,8 @@ class TShipment : public TShipmentData {
   void LoadCharges(int t);
   void LoadOptions(int t);
   void LoadTail(int t);
-  bool LoadPackages(int t, std::string_view dangerPath);
+  bool LoadPackages(int t, const std::string& dangerPath);
+  bool LoadDangerLines(const std::string& dangerPath);
   void TakeBoxDimensions(TPackage& package);
   void LoadInvoiceLines(int t);
   void LoadConsignee(int t, station::TShipperInfo& block);
@@ -260,6 +261,7 @@ class TShipment : public TShipmentData {
   void WriteCharges(int t);
   void WriteOptions(int t);
   void WriteTail(int t);
+  bool SavePackages(const std::string& packagePath, const std::string& dangerPath);
   bool SaveInvoiceLines(const std::string& invoicePath);
 
   station::TSystemSettings* settings_;

@@ -1,5 +1,6 @@
 // TShipment: SaveShipment, Save and SaveAll.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "shipment/shipment.h"
@@ -165,34 +166,47 @@ bool TShipment::SaveAll(std::string_view dir, std::string_view shipmentTable,
                         std::string_view invoiceTable, std::string_view dangerTable,
                         std::string_view packageTable) {
   if (!SaveShipment(dir, shipmentTable, false)) return false;
-  const std::string packagePath = detail::TablePath(dir, packageTable);
-  const std::string dangerPath = detail::TablePath(dir, dangerTable);
-  const size_t count = std::min(Packages.size(), static_cast<size_t>(std::max(PKG_COUNT, 0L)));
-  for (size_t i = 0; i < count; ++i) {
-    TPackage& package = *Packages[i];
-    package.SHIPMENTID = SHIPMENTID;
-    if (package.PKG_NO < 1) package.PKG_NO = static_cast<long>(i) + 1;
-    if (!package.Save(packagePath, dangerPath, error_)) return false;
+  if (!SavePackages(detail::TablePath(dir, packageTable), detail::TablePath(dir, dangerTable))) {
+    return false;
   }
   if (PKG_TYPE == 1 || DOCUMENTS) return true;
   return SaveInvoiceLines(detail::TablePath(dir, invoiceTable));
 }
 
+bool TShipment::SavePackages(const std::string& packagePath, const std::string& dangerPath) {
+  const size_t count = std::min(Packages.size(), static_cast<size_t>(std::max(PKG_COUNT, 0L)));
+  bool lines = false;
+  for (size_t i = 0; i < count; ++i) lines = lines || Packages[i]->DangerLineCount() > 0;
+  station::TEngineUse engine;
+  io::TOpenTable p(engine.Context(), packagePath, "SHIPMENTID", error_);
+  if (!p) return false;
+  std::optional<io::TOpenTable> d;
+  if (lines) {
+    d.emplace(engine.Context(), dangerPath, "SHIPMENTID", error_);
+    if (!*d) return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    TPackage& package = *Packages[i];
+    package.SHIPMENTID = SHIPMENTID;
+    if (package.PKG_NO < 1) package.PKG_NO = static_cast<long>(i) + 1;
+    if (!package.Save(p.Handle(), d ? d->Handle() : 0, error_)) return false;
+  }
+  return p.Close(error_) && (!d || d->Close(error_));
+}
+
 bool TShipment::SaveInvoiceLines(const std::string& invoicePath) {
   station::TEngineUse engine;
-  {
-    io::TOpenTable inv(engine.Context(), invoicePath, "SHIPMENTID", error_);
-    if (!inv) return false;
-    if (io::SeekLive(inv.Handle(), "SHIPMENTID", SHIPMENTID)) return true;
-  }
+  io::TOpenTable inv(engine.Context(), invoicePath, "SHIPMENTID", error_);
+  if (!inv) return false;
+  if (io::SeekLive(inv.Handle(), "SHIPMENTID", SHIPMENTID)) return true;
   std::erase(InvoiceLines, nullptr);
   const bool usFields = CARRIER != 0;
   for (const auto& line : InvoiceLines) {
     line->SHIPMENTID = SHIPMENTID;
     line->INVOICE_NO = INVOICE_NO;
-    if (!line->Save(invoicePath, usFields, error_)) return false;
+    if (!line->Save(inv.Handle(), usFields, error_)) return false;
   }
-  return true;
+  return inv.Close(error_);
 }
 
 }  // namespace kv::shipment

@@ -1,13 +1,29 @@
 #include "shipment/table_io.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 
 namespace kv::shipment::io {
+
+// The positions (from 1) of a table layout's fields by upper-case name.
+struct TOpenTable::Directory {
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, int, Hash, std::equal_to<>> positions;
+};
 
 namespace {
 
@@ -20,7 +36,84 @@ std::string_view UpToNul(std::string_view value) {
   return value.substr(0, value.find('\0'));
 }
 
+std::string Upper(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+using Directory = TOpenTable::Directory;
+
+// Layouts seen, by path, field count and the names of the first, middle and last field.
+std::unordered_map<std::string, std::unique_ptr<Directory>>& Layouts() {
+  static std::unordered_map<std::string, std::unique_ptr<Directory>> layouts;
+  return layouts;
+}
+
+// The open tables that have a directory, by handle.
+std::vector<std::pair<int, const Directory*>>& Registered() {
+  static std::vector<std::pair<int, const Directory*>> registered;
+  return registered;
+}
+
+const Directory* DirectoryOf(int t) {
+  for (const auto& [handle, directory] : Registered()) {
+    if (handle == t) return directory;
+  }
+  return nullptr;
+}
+
+const Directory* DirectoryFor(int t, const std::string& path) {
+  const int count = xbase::d4numFields(t);
+  if (count <= 0) return nullptr;
+  std::string key = Upper(path) + "|" + std::to_string(count);
+  for (int j : {1, (count + 1) / 2, count}) key += "|" + xbase::f4name(xbase::d4fieldJ(t, j));
+  std::unique_ptr<Directory>& slot = Layouts()[key];
+  if (!slot) {
+    slot = std::make_unique<Directory>();
+    for (int j = 1; j <= count; ++j) {
+      slot->positions.emplace(Upper(xbase::f4name(xbase::d4fieldJ(t, j))), j);
+    }
+  }
+  return slot.get();
+}
+
+int Optional(int t, std::string_view field) {
+  return FieldOf(t, field, true);
+}
+int Plain(int t, std::string_view field) {
+  return FieldOf(t, field, false);
+}
+
+// A field's number, rounded as the engine's integer reads are.
+long Rounded(int f) {
+  return static_cast<long>(std::llround(xbase::f4double(f)));
+}
+
+std::optional<DateTime> DateOfField(int f) {
+  if (f == 0) return std::nullopt;
+  DateTime d = 0;
+  if (!platform::parseYyyymmdd(xbase::f4str(f), d) || d < 1) return std::nullopt;
+  return d;
+}
+
 }  // namespace
+
+int FieldOf(int t, std::string_view field, bool optional) {
+  if (const Directory* d = DirectoryOf(t)) {
+    const bool upper = std::none_of(field.begin(), field.end(), [](char c) {
+      return std::islower(static_cast<unsigned char>(c)) != 0;
+    });
+    const auto it = upper ? d->positions.find(field) : d->positions.find(Upper(field));
+    return it == d->positions.end() ? 0 : xbase::d4fieldJ(t, it->second);
+  }
+  if (!optional) return xbase::d4field(t, field);
+  const int cb = xbase::d4context(t);
+  const int saved = xbase::code4errFieldName(cb, 0);
+  const int f = xbase::d4field(t, field);
+  xbase::code4errFieldName(cb, saved);
+  return f;
+}
 
 std::string Trim(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -29,38 +122,45 @@ std::string Trim(std::string_view text) {
 }
 
 std::string Text(int t, std::string_view field) {
-  return RightTrim(xbase::fetch(t, field));
+  const int f = Plain(t, field);
+  return f ? RightTrim(xbase::f4str(f)) : std::string();
 }
 std::string OptText(int t, std::string_view field) {
-  return RightTrim(xbase::OptFetch(t, field, ""));
+  const int f = Optional(t, field);
+  return f ? RightTrim(xbase::f4str(f)) : std::string();
 }
 long Int(int t, std::string_view field) {
-  return xbase::lfetch(t, field);
+  const int f = Plain(t, field);
+  return f ? Rounded(f) : 0;
 }
 long OptInt(int t, std::string_view field, long def) {
-  return xbase::OptIFetch(t, field, def);
+  const int f = Optional(t, field);
+  return f ? Rounded(f) : def;
 }
 double Num(int t, std::string_view field) {
-  return xbase::dfetch(t, field);
+  const int f = Plain(t, field);
+  return f ? xbase::f4double(f) : 0.0;
 }
 double OptNum(int t, std::string_view field, double def) {
-  return xbase::OptDFetch(t, field, def);
+  const int f = Optional(t, field);
+  return f ? xbase::f4double(f) : def;
 }
 bool Flag(int t, std::string_view field) {
-  return xbase::tfetch(t, field);
+  const int f = Plain(t, field);
+  return f && xbase::f4true(f) != 0;
 }
 bool OptFlag(int t, std::string_view field, bool def) {
-  return xbase::OptTFetch(t, field, def);
+  const int f = Optional(t, field);
+  return f ? xbase::f4true(f) != 0 : def;
 }
 
 std::optional<DateTime> Date(int t, std::string_view field) {
-  const DateTime d = xbase::dtfetch(t, field);
-  if (d < 1) return std::nullopt;
-  return d;
+  return DateOfField(Plain(t, field));
 }
 
 std::optional<DateTime> Time(int t, std::string_view field) {
-  const std::string text = Trim(xbase::fetch(t, field));
+  const int f = Plain(t, field);
+  const std::string text = f ? Trim(xbase::f4str(f)) : std::string();
   if (text.size() != 4) return std::nullopt;
   for (char c : text) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
@@ -72,60 +172,82 @@ std::optional<DateTime> Time(int t, std::string_view field) {
 }
 
 void PutText(int t, std::string_view field, std::string_view value) {
-  xbase::replace(t, field, UpToNul(value));
+  if (const int f = Plain(t, field)) xbase::f4assign(f, UpToNul(value));
 }
 void OptPutText(int t, std::string_view field, std::string_view value) {
-  xbase::OptReplace(t, field, UpToNul(value));
+  if (const int f = Optional(t, field)) xbase::f4assign(f, UpToNul(value));
 }
 void PutInt(int t, std::string_view field, long value) {
-  xbase::ireplace(t, field, value);
+  if (const int f = Plain(t, field)) xbase::f4assignInt(f, value);
 }
 void OptPutInt(int t, std::string_view field, long value) {
-  xbase::OptIReplace(t, field, value);
+  if (const int f = Optional(t, field)) xbase::f4assignInt(f, value);
 }
 void PutNum(int t, std::string_view field, double value) {
-  xbase::dreplace(t, field, value);
+  if (const int f = Plain(t, field)) xbase::f4assignDouble(f, value);
 }
 void OptPutNum(int t, std::string_view field, double value) {
-  xbase::OptDReplace(t, field, value);
+  if (const int f = Optional(t, field)) xbase::f4assignDouble(f, value);
 }
 void PutFlag(int t, std::string_view field, bool value) {
-  xbase::treplace(t, field, value);
+  if (const int f = Plain(t, field)) xbase::f4assignLogical(f, value);
 }
 void OptPutFlag(int t, std::string_view field, bool value) {
-  xbase::OptTReplace(t, field, value);
+  if (const int f = Optional(t, field)) xbase::f4assignLogical(f, value);
 }
 
 void PutDate(int t, std::string_view field, std::optional<DateTime> value) {
-  xbase::dtreplace(t, field, value ? *value : 0);
+  const int f = Plain(t, field);
+  if (f == 0) return;
+  xbase::f4assign(
+      f, value && *value >= 1 ? platform::formatDateTime("yyyymmdd", *value) : std::string(8, ' '));
 }
 
 void PutTime(int t, std::string_view field, std::optional<DateTime> value) {
-  xbase::replace(t, field, value ? platform::formatDateTime("hhnn", *value) : std::string());
-}
-
-TOpenTable::TOpenTable(int cb, std::string_view path, std::string_view tag, std::string& error)
-    : cb_(cb) {
-  xbase::code4errorClear(cb);
-  t_ = xbase::mOpen(cb, path, tag);
-  if (t_ == 0) {
-    error = "cannot open " + std::string(path);
-    if (!tag.empty()) error += " with tag " + std::string(tag);
-    const std::string why = xbase::code4errorText(cb);
-    if (!why.empty()) error += ": " + why;
+  if (const int f = Plain(t, field)) {
+    xbase::f4assign(f, value ? platform::formatDateTime("hhnn", *value) : std::string());
   }
 }
 
+// ---- TOpenTable ------------------------------------------------------------------------------
+
+TOpenTable::TOpenTable(int cb, std::string_view path, std::string_view tag, std::string& error)
+    : cb_(cb), path_(path) {
+  xbase::code4errorClear(cb);
+  t_ = xbase::mOpen(cb, path, tag);
+  if (t_ == 0) {
+    error = "cannot open " + path_;
+    if (!tag.empty()) error += " with tag " + std::string(tag);
+    const std::string why = xbase::code4errorText(cb);
+    if (!why.empty()) error += ": " + why;
+    return;
+  }
+  Register();
+}
+
 TOpenTable::~TOpenTable() {
-  if (t_ != 0) xbase::d4close(t_);
+  if (t_ == 0) return;
+  Unregister();
+  xbase::d4close(t_);
+}
+
+void TOpenTable::Register() {
+  if (const Directory* d = DirectoryFor(t_, path_)) Registered().emplace_back(t_, d);
+}
+
+void TOpenTable::Unregister() {
+  auto& r = Registered();
+  r.erase(std::remove_if(r.begin(), r.end(), [this](const auto& e) { return e.first == t_; }),
+          r.end());
 }
 
 bool TOpenTable::Close(std::string& error) {
   if (t_ == 0) return true;
+  Unregister();
   const int t = t_;
   t_ = 0;
   if (xbase::d4close(t) == 0) return true;
-  error = "cannot write the table: " + xbase::code4errorText(cb_);
+  error = "cannot write " + path_ + ": " + xbase::code4errorText(cb_);
   return false;
 }
 
@@ -137,7 +259,7 @@ bool SeekLive(int t, std::string_view field, long id) {
 
 bool NextLive(int t, std::string_view field, long id) {
   while (xbase::d4skip(t, 1) == 0 && xbase::d4eof(t) == 0) {
-    if (xbase::lfetch(t, field) != id) return false;
+    if (Int(t, field) != id) return false;
     if (xbase::d4deleted(t) == 0) return true;
   }
   return false;

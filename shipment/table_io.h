@@ -3,6 +3,12 @@
 // The Opt... forms are for fields that older tables lack: they read a default and skip the
 // write without an error report. Texts are written up to their first NUL character, as the
 // engine's C callers always wrote them, so no NUL byte reaches a table.
+//
+// A SHIPMENT record has some three hundred fields, and the engine finds a field by name by
+// walking the table's field list. Tables opened through TOpenTable therefore find their fields
+// in a directory by name, built once per table layout (file, field count and a sample of field
+// names) and shared by every later open of the same table; a table opened otherwise is asked
+// by name as usual.
 #pragma once
 
 #include <optional>
@@ -57,14 +63,25 @@ class TOpenTable {
   TOpenTable& operator=(const TOpenTable&) = delete;
 
   int Handle() const { return t_; }
+  const std::string& Path() const { return path_; }
   explicit operator bool() const { return t_ != 0; }
   // Closes the table; false with `error` set when its changes could not be written.
   bool Close(std::string& error);
 
+  struct Directory;
+
  private:
+  void Register();
+  void Unregister();
+
   int cb_ = 0;
   int t_ = 0;
+  std::string path_;
 };
+
+// The field handle of `field` in the open table `t`; 0 when the table has no such field (an
+// optional lookup reports nothing then, the other one sets the engine's error text).
+int FieldOf(int t, std::string_view field, bool optional);
 
 // Seeks `id` in the selected numeric tag over `field` and stops on the first record of that id
 // not marked deleted. True when positioned on one.
