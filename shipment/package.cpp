@@ -243,6 +243,13 @@ bool TPackage::Save(int packageTable, int dangerTable, std::string& error) const
   return dangerTable == 0 || dangerCount_ == 0 || SaveDangerLines(dangerTable, error);
 }
 
+void TPackage::WriteDangerLine(int t, int i) const {
+  TIDGReference line = DangerLine(i);
+  line.SHIPMENTID = SHIPMENTID;
+  line.PKG_NO = PKG_NO;
+  line.Save(t);
+}
+
 bool TPackage::SaveDangerLines(int h, std::string& error) const {
   bool on = io::SeekLive(h, "SHIPMENTID", SHIPMENTID);
   for (int i = 0; i < dangerCount_; ++i) {
@@ -251,10 +258,7 @@ bool TPackage::SaveDangerLines(int h, std::string& error) const {
       error = "cannot add a dangerous-goods record: " + xbase::code4errorText(xbase::d4context(h));
       return false;
     }
-    TIDGReference line = DangerLine(i);
-    line.SHIPMENTID = SHIPMENTID;
-    line.PKG_NO = PKG_NO;
-    line.Save(h);
+    WriteDangerLine(h, i);
     if (on) on = io::NextLive(h, "SHIPMENTID", SHIPMENTID);
   }
   return true;

@@ -106,6 +106,12 @@ class TPackage {
   // without lines. Writing the records cannot fail here: the tables report it when closed.
   bool Save(int packageTable, int dangerTable, std::string& error) const;
 
+  // Writes the package's fields over the current record of the open PACKAGE table `t`.
+  void WriteFields(int t) const;
+  // Writes dangerous-goods line `i` over the current record of the open DANGER table `t`, under
+  // the package's SHIPMENTID and PKG_NO.
+  void WriteDangerLine(int t, int i) const;
+
   // The i-th dangerous-goods line (from 0); i must be below DangerLineCount().
   TIDGReference& DangerLine(int i) { return *danger_.at(static_cast<size_t>(i)); }
   const TIDGReference& DangerLine(int i) const { return *danger_.at(static_cast<size_t>(i)); }
@@ -152,7 +158,6 @@ class TPackage {
   void LoadFields(int t, bool forceSignature);
   void LoadDangerLines(int dangerTable);
   bool SaveDangerLines(int dangerTable, std::string& error) const;
-  void WriteFields(int t) const;
 
   station::TSystemSettings* settings_;
   std::array<std::unique_ptr<TIDGReference>, kMaxDangerLines> danger_;

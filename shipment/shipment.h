@@ -262,6 +262,9 @@ class TShipment : public TShipmentData {
   void WriteOptions(int t);
   void WriteTail(int t);
   bool SavePackages(const std::string& packagePath, const std::string& dangerPath);
+  bool WritePackageRecords(int t, size_t count);
+  bool WriteDangerRecords(int t, size_t count);
+  bool Append(int t);
   bool SaveInvoiceLines(const std::string& invoicePath);
 
   station::TSystemSettings* settings_;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shipment/shipment.h"
 #include "shipment/shipment_internal.h"
@@ -173,25 +174,69 @@ bool TShipment::SaveAll(std::string_view dir, std::string_view shipmentTable,
   return SaveInvoiceLines(detail::TablePath(dir, invoiceTable));
 }
 
+// The first PKG_COUNT packages, each over the first record of its PKG_NO or into a new one, and
+// line i of each over the i-th DANGER record of its package or into a new one: the same records
+// TPackage::Save writes, found in one walk over each table.
 bool TShipment::SavePackages(const std::string& packagePath, const std::string& dangerPath) {
   const size_t count = std::min(Packages.size(), static_cast<size_t>(std::max(PKG_COUNT, 0L)));
   bool lines = false;
-  for (size_t i = 0; i < count; ++i) lines = lines || Packages[i]->DangerLineCount() > 0;
-  station::TEngineUse engine;
-  io::TOpenTable p(engine.Context(), packagePath, "SHIPMENTID", error_);
-  if (!p) return false;
-  std::optional<io::TOpenTable> d;
-  if (lines) {
-    d.emplace(engine.Context(), dangerPath, "SHIPMENTID", error_);
-    if (!*d) return false;
-  }
   for (size_t i = 0; i < count; ++i) {
     TPackage& package = *Packages[i];
     package.SHIPMENTID = SHIPMENTID;
     if (package.PKG_NO < 1) package.PKG_NO = static_cast<long>(i) + 1;
-    if (!package.Save(p.Handle(), d ? d->Handle() : 0, error_)) return false;
+    lines = lines || package.DangerLineCount() > 0;
   }
-  return p.Close(error_) && (!d || d->Close(error_));
+  station::TEngineUse engine;
+  io::TOpenTable p(engine.Context(), packagePath, "SHIPMENTID", error_);
+  if (!p || !WritePackageRecords(p.Handle(), count) || !p.Close(error_)) return false;
+  if (!lines) return true;
+  io::TOpenTable d(engine.Context(), dangerPath, "SHIPMENTID", error_);
+  return d && WriteDangerRecords(d.Handle(), count) && d.Close(error_);
+}
+
+bool TShipment::WritePackageRecords(int t, size_t count) {
+  std::vector<bool> placed(count, false);
+  for (bool on = io::SeekLive(t, "SHIPMENTID", SHIPMENTID); on;
+       on = io::NextLive(t, "SHIPMENTID", SHIPMENTID)) {
+    const long number = io::Int(t, "PKG_NO");
+    for (size_t i = 0; i < count; ++i) {
+      if (placed[i] || Packages[i]->PKG_NO != number) continue;
+      Packages[i]->WriteFields(t);
+      placed[i] = true;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (placed[i]) continue;
+    if (!Append(t)) return false;
+    Packages[i]->WriteFields(t);
+  }
+  return true;
+}
+
+bool TShipment::WriteDangerRecords(int t, size_t count) {
+  std::vector<int> used(count, 0);
+  for (bool on = io::SeekLive(t, "SHIPMENTID", SHIPMENTID); on;
+       on = io::NextLive(t, "SHIPMENTID", SHIPMENTID)) {
+    const long number = io::Int(t, "PKG_NO");
+    for (size_t i = 0; i < count; ++i) {
+      const TPackage& package = *Packages[i];
+      if (package.PKG_NO != number || used[i] >= package.DangerLineCount()) continue;
+      package.WriteDangerLine(t, used[i]++);
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    for (; used[i] < Packages[i]->DangerLineCount(); ++used[i]) {
+      if (!Append(t)) return false;
+      Packages[i]->WriteDangerLine(t, used[i]);
+    }
+  }
+  return true;
+}
+
+bool TShipment::Append(int t) {
+  if (xbase::d4appendBlank(t) == 0) return true;
+  error_ = "cannot add a record: " + xbase::code4errorText(xbase::d4context(t));
+  return false;
 }
 
 bool TShipment::SaveInvoiceLines(const std::string& invoicePath) {

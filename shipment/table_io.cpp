@@ -11,18 +11,34 @@
 #include <utility>
 #include <vector>
 
+#include "xbase/dbf.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
+#include "xbase/value.h"
 
 namespace kv::shipment::io {
 
 // The positions (from 1) of a table layout's fields by upper-case name.
 struct TOpenTable::Directory {
+  // Field names are short: FNV-1a over the upper-case letters, compared without regard to case.
   struct Hash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const {
+      size_t h = 14695981039346656037ULL;
+      for (char c : s) h = (h ^ static_cast<unsigned char>(Fold(c))) * 1099511628211ULL;
+      return h;
+    }
   };
-  std::unordered_map<std::string, int, Hash, std::equal_to<>> positions;
+  struct Same {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                [](char x, char y) { return Fold(x) == Fold(y); });
+    }
+  };
+  static char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+  std::unordered_map<std::string, int, Hash, Same> positions;
+  std::vector<xbase::FieldInfo> fields;  // by position - 1
 };
 
 namespace {
@@ -72,10 +88,37 @@ const Directory* DirectoryFor(int t, const std::string& path) {
   if (!slot) {
     slot = std::make_unique<Directory>();
     for (int j = 1; j <= count; ++j) {
-      slot->positions.emplace(Upper(xbase::f4name(xbase::d4fieldJ(t, j))), j);
+      const int f = xbase::d4fieldJ(t, j);
+      xbase::FieldInfo info;
+      info.name = Upper(xbase::f4name(f));
+      info.type = xbase::f4type(f);
+      info.length = static_cast<uint8_t>(xbase::f4len(f));
+      info.decimals = static_cast<uint8_t>(xbase::f4decimals(f));
+      slot->positions.emplace(info.name, j);
+      slot->fields.push_back(std::move(info));
     }
   }
   return slot.get();
+}
+
+// A field: its handle and, for a table with a directory, its descriptor.
+struct Target {
+  int f = 0;
+  const xbase::FieldInfo* info = nullptr;
+};
+
+Target Resolve(int t, std::string_view field, bool optional) {
+  if (const Directory* d = DirectoryOf(t)) {
+    const auto it = d->positions.find(field);
+    if (it == d->positions.end()) return {};
+    return {xbase::d4fieldJ(t, it->second), &d->fields[static_cast<size_t>(it->second - 1)]};
+  }
+  if (!optional) return {xbase::d4field(t, field), nullptr};
+  const int cb = xbase::d4context(t);
+  const int saved = xbase::code4errFieldName(cb, 0);
+  const int f = xbase::d4field(t, field);
+  xbase::code4errFieldName(cb, saved);
+  return {f, nullptr};
 }
 
 int Optional(int t, std::string_view field) {
@@ -83,6 +126,45 @@ int Optional(int t, std::string_view field) {
 }
 int Plain(int t, std::string_view field) {
   return FieldOf(t, field, false);
+}
+
+Target TargetOf(int t, std::string_view field, bool optional) {
+  return Resolve(t, field, optional);
+}
+
+// Writes are skipped when the field already holds exactly the bytes they would write, so a
+// record saved unchanged is not written again (and its table not locked for it).
+bool Holds(const Target& target, const std::string& raw) {
+  return target.info != nullptr && xbase::f4str(target.f) == raw;
+}
+
+void AssignText(const Target& target, std::string_view value) {
+  if (target.f == 0) return;
+  value = UpToNul(value);
+  if (target.info != nullptr && target.info->type != 'N' && target.info->type != 'F') {
+    std::string raw(value.substr(0, target.info->length));
+    raw.resize(target.info->length, ' ');
+    if (Holds(target, raw)) return;
+  }
+  xbase::f4assign(target.f, value);
+}
+
+void AssignNumber(const Target& target, double value) {
+  if (target.f == 0) return;
+  if (target.info != nullptr && target.info->type != 'D' &&
+      Holds(target, xbase::formatField(*target.info, xbase::Value::num(value)))) {
+    return;
+  }
+  xbase::f4assignDouble(target.f, value);
+}
+
+void AssignFlag(const Target& target, bool value) {
+  if (target.f == 0) return;
+  if (target.info != nullptr &&
+      Holds(target, xbase::formatField(*target.info, xbase::Value::boolean(value)))) {
+    return;
+  }
+  xbase::f4assignLogical(target.f, value);
 }
 
 // A field's number, rounded as the engine's integer reads are.
@@ -100,19 +182,7 @@ std::optional<DateTime> DateOfField(int f) {
 }  // namespace
 
 int FieldOf(int t, std::string_view field, bool optional) {
-  if (const Directory* d = DirectoryOf(t)) {
-    const bool upper = std::none_of(field.begin(), field.end(), [](char c) {
-      return std::islower(static_cast<unsigned char>(c)) != 0;
-    });
-    const auto it = upper ? d->positions.find(field) : d->positions.find(Upper(field));
-    return it == d->positions.end() ? 0 : xbase::d4fieldJ(t, it->second);
-  }
-  if (!optional) return xbase::d4field(t, field);
-  const int cb = xbase::d4context(t);
-  const int saved = xbase::code4errFieldName(cb, 0);
-  const int f = xbase::d4field(t, field);
-  xbase::code4errFieldName(cb, saved);
-  return f;
+  return Resolve(t, field, optional).f;
 }
 
 std::string Trim(std::string_view text) {
@@ -172,28 +242,28 @@ std::optional<DateTime> Time(int t, std::string_view field) {
 }
 
 void PutText(int t, std::string_view field, std::string_view value) {
-  if (const int f = Plain(t, field)) xbase::f4assign(f, UpToNul(value));
+  AssignText(TargetOf(t, field, false), value);
 }
 void OptPutText(int t, std::string_view field, std::string_view value) {
-  if (const int f = Optional(t, field)) xbase::f4assign(f, UpToNul(value));
+  AssignText(TargetOf(t, field, true), value);
 }
 void PutInt(int t, std::string_view field, long value) {
-  if (const int f = Plain(t, field)) xbase::f4assignInt(f, value);
+  AssignNumber(TargetOf(t, field, false), static_cast<double>(value));
 }
 void OptPutInt(int t, std::string_view field, long value) {
-  if (const int f = Optional(t, field)) xbase::f4assignInt(f, value);
+  AssignNumber(TargetOf(t, field, true), static_cast<double>(value));
 }
 void PutNum(int t, std::string_view field, double value) {
-  if (const int f = Plain(t, field)) xbase::f4assignDouble(f, value);
+  AssignNumber(TargetOf(t, field, false), value);
 }
 void OptPutNum(int t, std::string_view field, double value) {
-  if (const int f = Optional(t, field)) xbase::f4assignDouble(f, value);
+  AssignNumber(TargetOf(t, field, true), value);
 }
 void PutFlag(int t, std::string_view field, bool value) {
-  if (const int f = Plain(t, field)) xbase::f4assignLogical(f, value);
+  AssignFlag(TargetOf(t, field, false), value);
 }
 void OptPutFlag(int t, std::string_view field, bool value) {
-  if (const int f = Optional(t, field)) xbase::f4assignLogical(f, value);
+  AssignFlag(TargetOf(t, field, true), value);
 }
 
 void PutDate(int t, std::string_view field, std::optional<DateTime> value) {
