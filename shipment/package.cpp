@@ -111,6 +111,7 @@ void TPackage::InitDefaults(bool forceSignature) {
 bool TPackage::Load(int t, std::string_view dangerPath, bool forceSignature, std::string& error) {
   LoadFields(t, forceSignature);
   SetDangerLineCount(0);
+  dangerRecordsRead_ = 0;
   station::TEngineUse engine;
   io::TOpenTable d(engine.Context(), dangerPath, "SHIPMENTID", error);
   if (!d) {
@@ -118,14 +119,14 @@ bool TPackage::Load(int t, std::string_view dangerPath, bool forceSignature, std
     error.clear();
     return true;
   }
-  LoadDangerLines(d.Handle());
+  LoadDangerLines(d.Handle(), SHIPMENTID, {this});
   return d.Close(error);
 }
 
 void TPackage::Load(int t, int dangerTable, bool forceSignature) {
   LoadFields(t, forceSignature);
   SetDangerLineCount(0);
-  if (dangerTable != 0) LoadDangerLines(dangerTable);
+  if (dangerTable != 0) LoadDangerLines(dangerTable, SHIPMENTID, {this});
 }
 
 void TPackage::LoadFields(int t, bool forceSignature) {
@@ -172,13 +173,58 @@ void TPackage::LoadFields(int t, bool forceSignature) {
   DRYICE_UNT = io::OptInt(t, "DRYICE_UNT", 1);
 }
 
-void TPackage::LoadDangerLines(int h) {
-  for (bool on = io::SeekLive(h, "SHIPMENTID", SHIPMENTID); on;
-       on = io::NextLive(h, "SHIPMENTID", SHIPMENTID)) {
-    if (io::Int(h, "PKG_NO") != PKG_NO) continue;
-    SetDangerLineCount(dangerCount_ + 1);
-    DangerLine(dangerCount_ - 1).Load(h);
+void TPackage::LoadDangerLines(int t, long shipmentId, const std::vector<TPackage*>& packages) {
+  for (TPackage* p : packages) {
+    p->SetDangerLineCount(0);
+    p->dangerRecordsRead_ = 0;
   }
+  for (bool on = io::SeekLive(t, "SHIPMENTID", shipmentId); on;
+       on = io::NextLive(t, "SHIPMENTID", shipmentId)) {
+    const long number = io::Int(t, "PKG_NO");
+    for (TPackage* p : packages) {
+      if (p->PKG_NO != number) continue;
+      p->SetDangerLineCount(p->dangerCount_ + 1);
+      p->DangerLine(p->dangerCount_ - 1).Load(t);
+      ++p->dangerRecordsRead_;
+    }
+  }
+}
+
+int TPackage::LineForRecord(int k) const {
+  const bool lastHoldsALaterRecord =
+      dangerCount_ == kMaxDangerLines && dangerRecordsRead_ > kMaxDangerLines;
+  if (!lastHoldsALaterRecord) return k < dangerCount_ ? k : -1;
+  if (k < kMaxDangerLines - 1) return k;
+  return k == dangerRecordsRead_ - 1 ? kMaxDangerLines - 1 : -1;
+}
+
+bool TPackage::SaveDangerLines(int t, long shipmentId, const std::vector<const TPackage*>& packages,
+                               std::string& error) {
+  std::vector<std::array<bool, kMaxDangerLines>> written(packages.size(), {false, false, false});
+  std::vector<int> met(packages.size(), 0);
+  for (bool on = io::SeekLive(t, "SHIPMENTID", shipmentId); on;
+       on = io::NextLive(t, "SHIPMENTID", shipmentId)) {
+    const long number = io::Int(t, "PKG_NO");
+    for (size_t i = 0; i < packages.size(); ++i) {
+      if (packages[i]->PKG_NO != number) continue;
+      const int line = packages[i]->LineForRecord(met[i]++);
+      if (line < 0) continue;
+      packages[i]->WriteDangerLine(t, line);
+      written[i][static_cast<size_t>(line)] = true;
+    }
+  }
+  for (size_t i = 0; i < packages.size(); ++i) {
+    for (int line = 0; line < packages[i]->dangerCount_; ++line) {
+      if (written[i][static_cast<size_t>(line)]) continue;
+      if (xbase::d4appendBlank(t) != 0) {
+        error =
+            "cannot add a dangerous-goods record: " + xbase::code4errorText(xbase::d4context(t));
+        return false;
+      }
+      packages[i]->WriteDangerLine(t, line);
+    }
+  }
+  return true;
 }
 
 void TPackage::WriteFields(int t) const {
@@ -228,7 +274,7 @@ bool TPackage::Save(std::string_view packagePath, std::string_view dangerPath,
   if (dangerCount_ == 0) return true;
   io::TOpenTable d(engine.Context(), dangerPath, "SHIPMENTID", error);
   if (!d) return false;
-  return SaveDangerLines(d.Handle(), error) && d.Close(error);
+  return SaveDangerLines(d.Handle(), SHIPMENTID, {this}, error) && d.Close(error);
 }
 
 bool TPackage::Save(int packageTable, int dangerTable, std::string& error) const {
@@ -240,7 +286,8 @@ bool TPackage::Save(int packageTable, int dangerTable, std::string& error) const
     return false;
   }
   WriteFields(h);
-  return dangerTable == 0 || dangerCount_ == 0 || SaveDangerLines(dangerTable, error);
+  return dangerTable == 0 || dangerCount_ == 0 ||
+         SaveDangerLines(dangerTable, SHIPMENTID, {this}, error);
 }
 
 void TPackage::WriteDangerLine(int t, int i) const {
@@ -248,20 +295,6 @@ void TPackage::WriteDangerLine(int t, int i) const {
   line.SHIPMENTID = SHIPMENTID;
   line.PKG_NO = PKG_NO;
   line.Save(t);
-}
-
-bool TPackage::SaveDangerLines(int h, std::string& error) const {
-  bool on = io::SeekLive(h, "SHIPMENTID", SHIPMENTID);
-  for (int i = 0; i < dangerCount_; ++i) {
-    while (on && io::Int(h, "PKG_NO") != PKG_NO) on = io::NextLive(h, "SHIPMENTID", SHIPMENTID);
-    if (!on && xbase::d4appendBlank(h) != 0) {
-      error = "cannot add a dangerous-goods record: " + xbase::code4errorText(xbase::d4context(h));
-      return false;
-    }
-    WriteDangerLine(h, i);
-    if (on) on = io::NextLive(h, "SHIPMENTID", SHIPMENTID);
-  }
-  return true;
 }
 
 }  // namespace kv::shipment

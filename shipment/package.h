@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv::station {
 class TSystemSettings;
@@ -108,9 +109,16 @@ class TPackage {
 
   // Writes the package's fields over the current record of the open PACKAGE table `t`.
   void WriteFields(int t) const;
-  // Writes dangerous-goods line `i` over the current record of the open DANGER table `t`, under
-  // the package's SHIPMENTID and PKG_NO.
-  void WriteDangerLine(int t, int i) const;
+
+  // The dangerous-goods lines of several packages of shipment `shipmentId`, read from or written
+  // to the open DANGER table `t` (tag "SHIPMENTID") in one walk over the shipment's records:
+  // each record goes to, or is written from, the packages of its PKG_NO as Load and Save above
+  // describe. A package that read more than three records holds the last of them in its third
+  // line: saving writes that line back over the record it came from and leaves the records
+  // between alone, so loading and saving such a package loses none of them.
+  static void LoadDangerLines(int t, long shipmentId, const std::vector<TPackage*>& packages);
+  static bool SaveDangerLines(int t, long shipmentId, const std::vector<const TPackage*>& packages,
+                              std::string& error);
 
   // The i-th dangerous-goods line (from 0); i must be below DangerLineCount().
   TIDGReference& DangerLine(int i) { return *danger_.at(static_cast<size_t>(i)); }
@@ -156,12 +164,14 @@ class TPackage {
  private:
   void ResetDeliveryConfirm(bool forceSignature);
   void LoadFields(int t, bool forceSignature);
-  void LoadDangerLines(int dangerTable);
-  bool SaveDangerLines(int dangerTable, std::string& error) const;
+  // The line written over the k-th DANGER record of the package (from 0), -1 for none.
+  int LineForRecord(int k) const;
+  void WriteDangerLine(int t, int i) const;
 
   station::TSystemSettings* settings_;
   std::array<std::unique_ptr<TIDGReference>, kMaxDangerLines> danger_;
   int dangerCount_ = 0;
+  int dangerRecordsRead_ = 0;  // DANGER records of the package met by the last load
 };
 
 }  // namespace kv::shipment

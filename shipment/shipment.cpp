@@ -223,16 +223,9 @@ bool TShipment::LoadDangerLines(const std::string& dangerPath) {
     error_ = error;
     return false;
   }
-  const int d = danger.Handle();
-  for (bool on = io::SeekLive(d, "SHIPMENTID", SHIPMENTID); on;
-       on = io::NextLive(d, "SHIPMENTID", SHIPMENTID)) {
-    const long number = io::Int(d, "PKG_NO");
-    for (const auto& package : Packages) {
-      if (package->PKG_NO != number) continue;
-      package->SetDangerLineCount(package->DangerLineCount() + 1);
-      package->DangerLine(package->DangerLineCount() - 1).Load(d);
-    }
-  }
+  std::vector<TPackage*> packages;
+  for (const auto& package : Packages) packages.push_back(package.get());
+  TPackage::LoadDangerLines(danger.Handle(), SHIPMENTID, packages);
   return true;
 }
 

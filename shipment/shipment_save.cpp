@@ -214,23 +214,9 @@ bool TShipment::WritePackageRecords(int t, size_t count) {
 }
 
 bool TShipment::WriteDangerRecords(int t, size_t count) {
-  std::vector<int> used(count, 0);
-  for (bool on = io::SeekLive(t, "SHIPMENTID", SHIPMENTID); on;
-       on = io::NextLive(t, "SHIPMENTID", SHIPMENTID)) {
-    const long number = io::Int(t, "PKG_NO");
-    for (size_t i = 0; i < count; ++i) {
-      const TPackage& package = *Packages[i];
-      if (package.PKG_NO != number || used[i] >= package.DangerLineCount()) continue;
-      package.WriteDangerLine(t, used[i]++);
-    }
-  }
-  for (size_t i = 0; i < count; ++i) {
-    for (; used[i] < Packages[i]->DangerLineCount(); ++used[i]) {
-      if (!Append(t)) return false;
-      Packages[i]->WriteDangerLine(t, used[i]);
-    }
-  }
-  return true;
+  std::vector<const TPackage*> packages;
+  for (size_t i = 0; i < count; ++i) packages.push_back(Packages[i].get());
+  return TPackage::SaveDangerLines(t, SHIPMENTID, packages, error_);
 }
 
 bool TShipment::Append(int t) {

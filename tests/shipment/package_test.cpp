@@ -227,6 +227,40 @@ TEST_P(PackageTest, LoadsAtMostThreeLinesTheLastRecordWinningTheThird) {
   EXPECT_EQ(p.DangerLine(2).HAZ_CL_NO, "9");
 }
 
+// The third line of a package with four records holds the fourth: saving it goes back there,
+// and the third record, which no line holds, stays as it was.
+TEST_P(PackageTest, ALoadAndASaveKeepEveryRecordOfAPackageWithMoreThanThree) {
+  station::TSystemSettings& settings = st_.Settings();
+  st_.Append("PACKAGE", {PackageRow(5, 1)});
+  st_.Append("DANGER", {DangerRow(5, 1, "A"), DangerRow(5, 1, "B"), DangerRow(5, 1, "C"),
+                        DangerRow(5, 1, "D")});
+  TPackage p(settings);
+  std::string error;
+  {
+    OnRecord r(st_.Path("PACKAGE"), 5);
+    ASSERT_TRUE(p.Load(r.t(), st_.Path("DANGER"), false, error)) << error;
+  }
+  ASSERT_EQ(p.DangerLineCount(), 3);
+  p.DangerLine(2).HAZMAT_QTY = "7";
+  ASSERT_TRUE(p.Save(st_.Path("PACKAGE"), st_.Path("DANGER"), error)) << error;
+  const auto d = st_.Records("DANGER");
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(Field(d[0], "IDG_REF_NO"), "A");
+  EXPECT_EQ(Field(d[1], "IDG_REF_NO"), "B");
+  EXPECT_EQ(Field(d[2], "IDG_REF_NO"), "C");
+  EXPECT_EQ(Field(d[2], "HAZMAT_QTY"), "");
+  EXPECT_EQ(Field(d[3], "IDG_REF_NO"), "D");
+  EXPECT_EQ(Field(d[3], "HAZMAT_QTY"), "7");
+  // With fewer lines than records the lines go to the first records, the rest stay.
+  p.SetDangerLineCount(1);
+  p.DangerLine(0).IDG_REF_NO = "A2";
+  ASSERT_TRUE(p.Save(st_.Path("PACKAGE"), st_.Path("DANGER"), error)) << error;
+  const auto e = st_.Records("DANGER");
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(Field(e[0], "IDG_REF_NO"), "A2");
+  EXPECT_EQ(Field(e[3], "IDG_REF_NO"), "D");
+}
+
 TEST_P(PackageTest, AMissingDangerTableLeavesNoLines) {
   station::TSystemSettings& settings = st_.Settings();
   st_.Append("PACKAGE", {PackageRow(5, 1)});
