@@ -1,10 +1,8 @@
 #include "shipment/package.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
-#include "platform/paths.h"
 #include "shipment/table_io.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
@@ -29,11 +27,6 @@ constexpr std::pair<const char*, std::string TIDGReference::*> kDangerTexts[] = 
 };
 
 constexpr const char* kReferenceFields[] = {"REFERENCE1", "REFERENCE2", "REFERENCE3", "REFERENCE4"};
-
-bool TableExists(std::string_view path) {
-  std::error_code ec;
-  return std::filesystem::exists(platform::resolvePath(std::string(path) + ".dbf"), ec);
-}
 
 }  // namespace
 
@@ -115,7 +108,7 @@ bool TPackage::Load(int t, std::string_view dangerPath, bool forceSignature, std
   station::TEngineUse engine;
   io::TOpenTable d(engine.Context(), dangerPath, "SHIPMENTID", error);
   if (!d) {
-    if (TableExists(dangerPath)) return false;
+    if (io::TableFileExists(dangerPath)) return false;
     error.clear();
     return true;
   }

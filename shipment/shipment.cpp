@@ -1,11 +1,9 @@
 // TShipment: construction, Clear and Load.
 #include "shipment/shipment.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "platform/paths.h"
 #include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
 #include "station/system_settings.h"
@@ -19,11 +17,6 @@ namespace {
 
 float Single(double value) {
   return static_cast<float>(value);
-}
-
-bool FileExists(const std::string& tablePath) {
-  std::error_code ec;
-  return std::filesystem::exists(platform::resolvePath(tablePath + ".dbf"), ec);
 }
 
 }  // namespace
@@ -219,7 +212,7 @@ bool TShipment::LoadDangerLines(const std::string& dangerPath) {
   std::string error;
   io::TOpenTable danger(engine.Context(), dangerPath, "SHIPMENTID", error);
   if (!danger) {
-    if (!FileExists(dangerPath)) return true;
+    if (!io::TableFileExists(dangerPath)) return true;
     error_ = error;
     return false;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/paths.h"
 #include "xbase/dbf.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
@@ -183,6 +185,11 @@ std::optional<DateTime> DateOfField(int f) {
 
 int FieldOf(int t, std::string_view field, bool optional) {
   return Resolve(t, field, optional).f;
+}
+
+bool TableFileExists(std::string_view path) {
+  std::error_code ec;
+  return std::filesystem::exists(platform::resolvePath(std::string(path) + ".dbf"), ec);
 }
 
 std::string Trim(std::string_view text) {

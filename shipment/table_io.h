@@ -47,6 +47,9 @@ void PutDate(int t, std::string_view field, std::optional<DateTime> value);
 // "hhmm"; blank for no value.
 void PutTime(int t, std::string_view field, std::optional<DateTime> value);
 
+// True when the table file `path` + ".dbf" exists (station path, any case).
+bool TableFileExists(std::string_view path);
+
 // The text with leading and trailing blanks cut.
 std::string Trim(std::string_view text);
 
