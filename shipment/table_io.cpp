@@ -13,34 +13,49 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "xbase/dbf.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 #include "xbase/value.h"
 
 namespace kv::shipment::io {
 
-// The positions (from 1) of a table layout's fields by upper-case name.
+// The positions (from 1) of a table layout's fields by name, without regard to case: an
+// open-addressed table of the upper-case names (field names have at most ten characters, so
+// hashing them is cheap), and the fields' descriptors.
 struct TOpenTable::Directory {
-  // Field names are short: FNV-1a over the upper-case letters, compared without regard to case.
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const {
-      size_t h = 14695981039346656037ULL;
-      for (char c : s) h = (h ^ static_cast<unsigned char>(Fold(c))) * 1099511628211ULL;
-      return h;
-    }
-  };
-  struct Same {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const {
-      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                                [](char x, char y) { return Fold(x) == Fold(y); });
-    }
-  };
   static char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-  std::unordered_map<std::string, int, Hash, Same> positions;
-  std::vector<xbase::FieldInfo> fields;  // by position - 1
+  static size_t Hash(std::string_view s) {
+    size_t h = 14695981039346656037ULL;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(Fold(c))) * 1099511628211ULL;
+    return h;
+  }
+  static bool Same(std::string_view upper, std::string_view name) {
+    return upper.size() == name.size() && std::equal(upper.begin(), upper.end(), name.begin(),
+                                                     [](char u, char c) { return u == Fold(c); });
+  }
+
+  void Build(std::vector<xbase::FieldInfo> all) {
+    fields = std::move(all);
+    size_t size = 16;
+    while (size < fields.size() * 2) size *= 2;
+    slots.assign(size, 0);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      size_t k = Hash(fields[i].name) & (size - 1);
+      while (slots[k] != 0) k = (k + 1) & (size - 1);
+      slots[k] = static_cast<int>(i) + 1;
+    }
+  }
+  // The position of a field, 0 when the layout has none of that name.
+  int Find(std::string_view name) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t k = Hash(name) & mask; slots[k] != 0; k = (k + 1) & mask) {
+      if (Same(fields[static_cast<size_t>(slots[k] - 1)].name, name)) return slots[k];
+    }
+    return 0;
+  }
+
+  std::vector<int> slots;                // 0 empty, else a position
+  std::vector<xbase::FieldInfo> fields;  // by position - 1; names upper case
 };
 
 namespace {
@@ -89,6 +104,7 @@ const Directory* DirectoryFor(int t, const std::string& path) {
   std::unique_ptr<Directory>& slot = Layouts()[key];
   if (!slot) {
     slot = std::make_unique<Directory>();
+    std::vector<xbase::FieldInfo> fields;
     for (int j = 1; j <= count; ++j) {
       const int f = xbase::d4fieldJ(t, j);
       xbase::FieldInfo info;
@@ -96,9 +112,9 @@ const Directory* DirectoryFor(int t, const std::string& path) {
       info.type = xbase::f4type(f);
       info.length = static_cast<uint8_t>(xbase::f4len(f));
       info.decimals = static_cast<uint8_t>(xbase::f4decimals(f));
-      slot->positions.emplace(info.name, j);
-      slot->fields.push_back(std::move(info));
+      fields.push_back(std::move(info));
     }
+    slot->Build(std::move(fields));
   }
   return slot.get();
 }
@@ -111,9 +127,9 @@ struct Target {
 
 Target Resolve(int t, std::string_view field, bool optional) {
   if (const Directory* d = DirectoryOf(t)) {
-    const auto it = d->positions.find(field);
-    if (it == d->positions.end()) return {};
-    return {xbase::d4fieldJ(t, it->second), &d->fields[static_cast<size_t>(it->second - 1)]};
+    const int position = d->Find(field);
+    if (position == 0) return {};
+    return {xbase::d4fieldJ(t, position), &d->fields[static_cast<size_t>(position - 1)]};
   }
   if (!optional) return {xbase::d4field(t, field), nullptr};
   const int cb = xbase::d4context(t);
@@ -151,10 +167,22 @@ void AssignText(const Target& target, std::string_view value) {
   xbase::f4assign(target.f, value);
 }
 
+// A number field already holds `value` when its text is not blank and reads as the value to
+// within a quarter of its last decimal: written again it would give the same digits.
+bool HoldsNumber(const Target& target, double value) {
+  static constexpr double kUnits[] = {1,    1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                      1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
+  const xbase::FieldInfo& info = *target.info;
+  if (info.decimals >= std::size(kUnits)) return false;
+  const std::string raw = xbase::f4str(target.f);
+  if (raw.find_first_not_of(' ') == std::string::npos) return false;
+  return std::fabs(xbase::f4double(target.f) - value) < 0.25 * kUnits[info.decimals];
+}
+
 void AssignNumber(const Target& target, double value) {
   if (target.f == 0) return;
-  if (target.info != nullptr && target.info->type != 'D' &&
-      Holds(target, xbase::formatField(*target.info, xbase::Value::num(value)))) {
+  if (target.info != nullptr && (target.info->type == 'N' || target.info->type == 'F') &&
+      HoldsNumber(target, value)) {
     return;
   }
   xbase::f4assignDouble(target.f, value);
@@ -162,8 +190,7 @@ void AssignNumber(const Target& target, double value) {
 
 void AssignFlag(const Target& target, bool value) {
   if (target.f == 0) return;
-  if (target.info != nullptr &&
-      Holds(target, xbase::formatField(*target.info, xbase::Value::boolean(value)))) {
+  if (target.info != nullptr && target.info->type == 'L' && Holds(target, value ? "T" : "F")) {
     return;
   }
   xbase::f4assignLogical(target.f, value);
