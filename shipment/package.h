@@ -104,7 +104,8 @@ class TPackage {
   // written; the package table is written before the DANGER table is opened.
   bool Save(std::string_view packagePath, std::string_view dangerPath, std::string& error) const;
   // The same into open tables, both with tag "SHIPMENTID"; `dangerTable` may be 0 for a package
-  // without lines. Writing the records cannot fail here: the tables report it when closed.
+  // without lines. False with `error` set when a record cannot be added; a record that cannot be
+  // written is reported when its table is closed.
   bool Save(int packageTable, int dangerTable, std::string& error) const;
 
   // Writes the package's fields over the current record of the open PACKAGE table `t`.
