@@ -159,6 +159,12 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ShipmentTest, ::testing::Values(Layout::Curren
                            return tp.param == Layout::Current ? "Current" : "Older";
                          });
 
+// Fields that only the current layout has.
+class CurrentLayoutTest : public ShipmentTest {};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CurrentLayoutTest, ::testing::Values(Layout::Current),
+                         [](const auto&) { return std::string("Current"); });
+
 // ---- Load ------------------------------------------------------------------------------------
 
 TEST_P(ShipmentTest, LoadsTheRecordItsPackagesAndTheirLines) {
@@ -362,8 +368,7 @@ struct LoadBillCase {
   int duties;
 };
 
-TEST_P(ShipmentTest, LoadNormalisesTheBillingOptionOnlyWhenItsClassesAreUnset) {
-  if (!Current()) GTEST_SKIP() << "older tables have no BILL_FRT and BILL_DT: covered below";
+TEST_P(CurrentLayoutTest, LoadNormalisesTheBillingOptionOnlyWhenItsClassesAreUnset) {
   station::TSystemSettings& settings = st_.Settings();
   for (const LoadBillCase c : {LoadBillCase{"F/C", "0", "0", "US", "COL", 2, 2},
                                LoadBillCase{"F/C", "0", "0", "CA", "COL", 2, 0},
@@ -406,8 +411,7 @@ TEST(ReturnKind, CodesMapBothWays) {
   EXPECT_EQ(RsFromReturnKind(-1), 0);
 }
 
-TEST_P(ShipmentTest, AStoredRsIsWrittenBackAsItsKindsCode) {
-  if (!Current()) GTEST_SKIP() << "older tables have no RS";
+TEST_P(CurrentLayoutTest, AStoredRsIsWrittenBackAsItsKindsCode) {
   station::TSystemSettings& settings = st_.Settings();
   st_.Append("SHIPMENT", {With(FullShipment(41), {{"RS", "4"}}),
                           With(FullShipment(42), {{"RS", "1"}, {"EMAILASN2", "kept"}})});
@@ -516,8 +520,7 @@ TEST_P(ShipmentTest, NotificationsOffClearTheFlagsButKeepTheAddresses) {
   EXPECT_EQ(Field(r, "EMAILASN"), "notice@example.com");
 }
 
-TEST_P(ShipmentTest, ExchangeCollectNeedsTheShippersPermission) {
-  if (!Current()) GTEST_SKIP() << "older tables have no exchange-collect fields";
+TEST_P(CurrentLayoutTest, ExchangeCollectNeedsTheShippersPermission) {
   st_.Append("SHIPPER", {{{"SHIPPER_ID", "MAIN"}, {"EXCH_COLL", "T"}},
                          {{"SHIPPER_ID", "OTHER"}, {"EXCH_COLL", "F"}}});
   const Row exchange = {{"EXCH_COLL", "T"}, {"EXC_AMOUNT", "75.5"}, {"EXC_CURR", "USD"}};
