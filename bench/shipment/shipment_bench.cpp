@@ -8,6 +8,8 @@
 //                        invoice lines exist, so they are only looked for)
 //   BM_SaveAllChanged    the same with a change in the shipment record, in every package and in
 //                        every dangerous-goods line, so that all seven records are written
+//   BM_SaveShipmentChanged  SaveShipment with the end-of-day flag after a change of the charge,
+//                        as the close's consolidation writes a re-rated shipment
 //   BM_SaveAllNew        SaveAll of the same shipment under a new id each time: a new record,
 //                        three packages, three dangerous-goods lines and three invoice lines
 //                        appended
@@ -196,6 +198,26 @@ void BM_SaveAllChanged(benchmark::State& state) {
   Count(state, s);
 }
 BENCHMARK(BM_SaveAllChanged)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveShipmentChanged(benchmark::State& state) {
+  Station& st = TheStation();
+  if (!Ready(state, st)) return;
+  TShipment s(*st.settings);
+  if (!st.Load(s)) {
+    state.SkipWithError(s.ErrorText().c_str());
+    return;
+  }
+  int round = 0;
+  for (auto _ : state) {
+    s.CHARGE = static_cast<float>(10 + ++round % 50);
+    if (!s.SaveShipment(st.settings->DataDir(), "SHIPMENT", true)) {
+      state.SkipWithError(s.ErrorText().c_str());
+      return;
+    }
+  }
+  Count(state, s);
+}
+BENCHMARK(BM_SaveShipmentChanged)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveAllNew(benchmark::State& state) {
   Station& st = TheStation();
