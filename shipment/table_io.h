@@ -8,7 +8,10 @@
 // walking the table's field list. Tables opened through TOpenTable therefore find their fields
 // in a directory by name, built once per table layout (file, field count and a sample of field
 // names) and shared by every later open of the same table; a table opened otherwise is asked
-// by name as usual.
+// by name as usual. On such tables a write is also skipped when the field already holds what it
+// would write (the same text, flag, or number to within a quarter of its last decimal), so a
+// record saved unchanged is not written, and its table not locked, again.
+// The directories are kept for the program's one thread.
 #pragma once
 
 #include <optional>
