@@ -637,6 +637,25 @@ TEST_P(ShipmentTest, ClearSetsTheStationDefaults) {
   EXPECT_EQ(Field(r, "SHIPDATE"), "");
 }
 
+// A save writes what differs from the record, however small, and fills blank numbers.
+TEST_P(ShipmentTest, SmallChangesAreWritten) {
+  station::TSystemSettings& settings = st_.Settings();
+  st_.Append("SHIPMENT", {With(FullShipment(41), {{"X_COD_AMT", ""}})});
+  TShipment s(settings);
+  ASSERT_TRUE(Load(s, 41)) << s.ErrorText();
+  s.CHARGE = 23.46f;
+  s.TOT_WGT = 12.5;  // as stored
+  s.Q_SHIP = false;
+  s.COMM_ENTS = "fragile ";
+  ASSERT_TRUE(s.Save(st_.data, "SHIPMENT")) << s.ErrorText();
+  const Stored r = st_.Record("SHIPMENT", "SHIPMENTID", "41");
+  EXPECT_EQ(Field(r, "CHARGE"), "23.46");
+  EXPECT_EQ(Field(r, "TOT_WGT"), "12.5");
+  EXPECT_EQ(Field(r, "Q_SHIP"), "F");
+  EXPECT_EQ(Field(r, "X_COD_AMT"), "0.00");
+  EXPECT_EQ(Field(r, "COMM_ENTS"), "fragile");
+}
+
 // ---- SaveAll ---------------------------------------------------------------------------------
 
 TEST_P(ShipmentTest, SaveAllWritesTheRecordPackagesLinesAndInvoiceOnce) {
