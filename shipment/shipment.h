@@ -1,0 +1,274 @@
+// TShipment: one record of a SHIPMENT table (the data directory's "SHIPMENT", the day tables
+// "ShipNDay", the per-day archive) with its packages, their dangerous-goods lines and its
+// commercial-invoice lines, read from and written back to a chosen set of tables.
+//
+// The members carry the SHIPMENT fields' names. Fields that older tables lack are read with a
+// default (0, false or empty) and their writes are skipped, so both table versions load and save.
+// Fields read or written only under settings:
+//   CONS_CHRG                      "ZALRetail"
+//   CONS_ADDC                      "ZALRetail" and "Allow EAS Discounts"
+//   CSE, CC, US_DIRECT             "Mode" HV and "MultiShipper"
+//   SHIPPER_ID (written)           "Reseller" or "MultiShipper"
+//   VRBL_CONF                      CARRIER 1 (otherwise held false)
+//   TRUCK_NO, FSI_ACCTNO (written) CARRIER not 0; LTL_NO, CLASS (written) CARRIER 2
+//   EMAILASN2, EMAILASN3, EMAILTEXT2   ReturnKind not 0
+//   the consignee's exchange-collect data: read when the shipper may send exchange-collect
+//     shipments (station::ExchangeCollectAllowed), written when "ExchangeCollect" is set
+//   the consignee's notifications: written when "EnableEmail" is set
+// The shipment neither reads nor writes MANI_NUM, CLOSEDATE, CLOSETIME and CONS_GST, CONS_PST,
+// CONS_QST, CONS_HST: a save leaves them as stored.
+//
+// Address blocks: the fields <prefix>_CUSTID (not for "sh", which reads SHIPPER_ID as its
+// shipper id), _ACCTNO, _NAME, _ADDR1.._ADDR3, _POSTAL, _CITY, _COUNTRY, _PROV, _CONTACT, _PHONE,
+// _FAX, _TAXID, all read as optional texts; each block takes the shipment's SRV_LVL as its service
+// level. A Canadian block's province is always the one of its postal code
+// (station::ProvinceFromPostal), on reading and on writing; a US block's postal code is read as
+// its digits, at most nine. The consignee block ("st") also holds LID, the exchange-collect data
+// (EXCH_COLL, EXC_RMAIL, EXC_SMAIL, EXC_AMOUNT, EXC_CURR, EXC_RPCT, EXC_DESC, EXC_ADDC), the
+// notifications (NTFENABLE; NTFEMAILn, NTFSHIPn, NTFEXCn, NTFDELn, NTFSUBn for n = 1..5;
+// NTFFAIL), the notice EMAILASN and EMAILTEXT, and RES_IND (written only as the shipment's).
+//
+// Return kinds: RS codes 4, 6, 2, 3, 5 are kinds 1 to 5 (any other code kind 0); kinds 0 to 5
+// are written as 0, 4, 6, 2, 3, 5.
+//
+// Tables are named by a directory and a bare base name; every operation opens what it needs in
+// the station's engine context (station/table_context.h) and closes it before it returns.
+// Records marked deleted are neither read nor written over.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "shipment/box_info.h"
+#include "shipment/invoice_line.h"
+#include "shipment/package.h"
+#include "station/shipper_info.h"
+
+namespace kv::station {
+class TSystemSettings;
+}
+
+namespace kv::shipment {
+
+using platform::DateTime;
+
+// The shipment references: 0 to 4 are REFERENCE0..REFERENCE4; 5 is held but never stored.
+using TReferences = std::array<std::string, 6>;
+
+// RS code -> return kind, and back.
+int ReturnKindFromRs(int rs);
+int RsFromReturnKind(int returnKind);
+
+// The id of the last shipment without ARS that this program saved (SaveShipment), 0 at start;
+// an ARS shipment without an ARS_MASTER of its own takes it.
+long LastNonArsShipmentId();
+void SetLastNonArsShipmentId(long id);
+
+// The stored fields and the working state of a shipment: plain values, so that a shipment is
+// cleared by assigning a new one.
+struct TShipmentData {
+  TReferences References;
+
+  // ---- Working state, not stored -----------------------------------------------------------
+  int ReturnKind = 0;  // 0 to 5, from RS
+  // The consolidated-entry working state. SaveShipment leaves it as it is: completing a
+  // consolidated entry (its lead record and child shipment) is the numbering's work.
+  bool ConsolMarker = false;
+  long ParentShipmentId = -1;
+  std::string ConsolTrackNo;
+  std::string ConsolInvoiceNo;
+  std::string ConsolComments;
+  std::string ConsolDescription;
+  std::string ConsolDeclaration;
+  bool IsMatched = false;
+
+  // ---- SHIPMENT fields ---------------------------------------------------------------------
+  long SHIPMENTID = 0;
+  std::string ERR_STAT;
+  std::string ERR_CODE;
+  std::string TRACK_NO;  // the lead tracking number
+  std::optional<DateTime> SHIPDATE;
+  std::optional<DateTime> SHIPTIME;  // time of day, stored "hhmm"
+  std::string WS_ID;
+  int CARRIER = 0;  // 0 station rates, 1 US domestic, 2 truck
+  std::string TRUCK_NO;
+  std::string FSI_ACCTNO;
+  std::string LTL_NO;
+  float CLASS = 0;
+  int PKG_TYPE = 0;
+  long PKG_COUNT = 0;
+  double TOT_WGT = 0;
+  double TOT_DIM = 0;
+  double BILL_WGT = 0;
+  std::string SRV_LVL;  // two characters
+  int ZONE = 0;
+  std::string SERV_ZONE;
+  std::string BILL_OPT;
+  int BILL_FRT = 0;
+  int BILL_DT = 0;
+  std::string COMM_ENTS;
+  float CHARGE = 0, GST = 0, PST = 0, QST = 0, HST = 0;
+  float PUB_CHARGE = 0, PUB_GST = 0, PUB_PST = 0, PUB_QST = 0, PUB_HST = 0;
+  float MU_CHARGE = 0, MU_GST = 0, MU_PST = 0, MU_QST = 0, MU_HST = 0;
+  float ADD_CHARGE = 0;
+  float CONS_CHRG = 0;
+  float CONS_ADDC = 0;
+  bool DOCUMENTS = false;
+  bool DUTIABLE = false;
+  std::string INVOICE_NO;
+  std::string INV_COMM;
+  std::string TERMS_SALE;
+  std::string CURR_TYPE;
+  std::string CST_BROKER;
+  double INV_TOTAL = 0;
+  std::string DECL_STMT;
+  std::string CUSTOMS_D;
+  std::optional<DateTime> RELE_DATE;
+  bool SAT_DELV = false;
+  bool NTFENABLE = false;  // as read; the consignee block's flag is what is written
+  bool ADULT_SIG = false;
+  bool ARS = false;
+  long ARS_MASTER = 0;
+  bool P_OVERRIDE = false;
+  bool Q_SHIP = false;
+  bool ADD_DOC = false;
+  bool VOID = false;
+  std::string PALLETID;
+  float X_COD_AMT = 0;
+  std::string X_COD_TRNO;
+  int TRANS_TYPE = 0;
+  float DECL_VALUE = 0;
+  bool VRBL_CONF = false;
+  bool EXT_A_SCHG = false;
+  bool CSE = false;
+  bool CC = false;
+  bool US_DIRECT = false;
+  std::string EMAILASN3;
+  std::string EMAILTEXT2;
+  std::string EMAILASN2;
+  int GCC = 0;
+  std::string PORT_CODE;
+  int CONS_ID = 0;
+  bool IDG = false;
+  bool CWT = false;
+  bool RES_IND = false;
+  std::string ISC_TYPES;
+  std::string AES;
+  bool E_INV = false;
+  bool DVS = false;
+  bool PRO_RESP = false;
+};
+
+class TShipment : public TShipmentData {
+ public:
+  // Every member zero, empty or false; the five address blocks, FsiAccount and BoxLookup empty
+  // (their look-ups use the settings' rating and data directories). The settings must outlive
+  // the shipment.
+  explicit TShipment(station::TSystemSettings& settings);
+  ~TShipment();
+  TShipment(const TShipment&) = delete;
+  TShipment& operator=(const TShipment&) = delete;
+
+  // Frees the packages and invoice lines, resets the five address blocks, sets PKG_TYPE to
+  // "Default Package Type", SRV_LVL to "00", PALLETID to one character of code 0 (stored as an
+  // empty field), ParentShipmentId to -1, and every other member to zero, empty or false.
+  void Clear();
+
+  // Reads shipment `shipmentId` from `dir` + `shipmentTable`, its packages (with their
+  // dangerous-goods lines from `dangerTable`; packages up to PKG_COUNT are added, prepared by
+  // TPackage::InitDefaults) and, when `withInvoiceLines` is set, its invoice lines; without
+  // them the lead tracking number TRACK_NO is read instead. A package naming a BOX_NO with a
+  // dimension of exactly 0 takes the box's three dimensions when BOX knows the box. BILL_OPT,
+  // BILL_FRT and BILL_DT go through NormalizeBillOption when BILL_FRT and BILL_DT are both 0 or
+  // BILL_OPT is "DDP" with BILL_DT 0.
+  // False when the id is not in the table or a table cannot be opened (ErrorText says which);
+  // in both cases the shipment is left unchanged. A missing DANGER table is not an error; one
+  // that exists but cannot be read gives false after the rest has been read, with the packages
+  // concerned held without dangerous-goods lines.
+  bool Load(std::string_view dir, std::string_view shipmentTable, bool withInvoiceLines,
+            long shipmentId, std::string_view invoiceTable, std::string_view dangerTable,
+            std::string_view packageTable);
+
+  // Writes the SHIPMENT record (over the record of SHIPMENTID, or into a new one) and nothing
+  // else. TRACK_NO: the lead tracking number when it is not empty and the end-of-day flag is set
+  // without "MultiShipper", or CSE or CC is set in the HV edition with "MultiShipper", or GCC is
+  // 1 or 2; otherwise, for TRANS_TYPE 2, the lead tracking number even when empty; otherwise the
+  // first package's. PKG_COUNT is written as 1 for PKG_TYPE 1 and 2. The invoice header (except
+  // CUSTOMS_D) is written only when PKG_TYPE is not 1 and DOCUMENTS is false. ARS_MASTER: see
+  // LastNonArsShipmentId. False with ErrorText set when the table cannot be opened or written.
+  // A shipment marked for a consolidated entry is not completed here (see ConsolMarker).
+  bool SaveShipment(std::string_view dir, std::string_view shipmentTable, bool endOfDay);
+  // SaveShipment without the end-of-day flag.
+  bool Save(std::string_view dir, std::string_view shipmentTable);
+  // The record, the first PKG_COUNT packages with their dangerous-goods lines, and, when
+  // PKG_TYPE is not 1 and DOCUMENTS is false and the invoice table holds no line of the
+  // shipment yet, the invoice lines (existing lines are never rewritten). Packages and lines
+  // are written under the shipment's SHIPMENTID; a package without a number gets its place in
+  // the list. Stops at the first failure with ErrorText set; what was written before stays.
+  bool SaveAll(std::string_view dir, std::string_view shipmentTable, std::string_view invoiceTable,
+               std::string_view dangerTable, std::string_view packageTable);
+
+  // Takes ownership of the package.
+  void AppendPackage(std::unique_ptr<TPackage> package);
+
+  // References 0 to 5; other positions read empty and are not written.
+  std::string Reference(int i) const;
+  void SetReference(int i, std::string_view text);
+
+  // BILL_OPT, BILL_FRT and BILL_DT from BILL_OPT, the consignee's country and CARRIER.
+  void NormalizeBillOption();
+
+  // One address block of the current record of the open SHIPMENT table `t`; `prefix` is "sh",
+  // "st", "so", "bt" or "dt" (either case).
+  void LoadAddressBlock(int t, station::TShipperInfo& block, std::string_view prefix);
+  void SaveAddressBlock(int t, station::TShipperInfo& block, std::string_view prefix);
+
+  const std::string& ErrorText() const { return error_; }
+  station::TSystemSettings& Settings() const { return *settings_; }
+
+  // ---- Owned records -----------------------------------------------------------------------
+  std::vector<std::unique_ptr<TPackage>> Packages;  // in PKG_NO order as read
+  std::vector<std::unique_ptr<TInvoiceLine>> InvoiceLines;
+  station::TShipperInfo Shipper;  // "sh"
+  station::TShipperInfo ShipTo;   // "st", the consignee
+  station::TShipperInfo SoldTo;   // "so"
+  station::TShipperInfo BillTo;   // "bt"
+  station::TShipperInfo DutyTo;   // "dt", the payer of duties and taxes
+  station::TShipperInfo FsiAccount;
+  TBoxInfo BoxLookup;
+
+ private:
+  bool MultiShipperHV() const;
+  void LoadHeader(int t);
+  void LoadTotals(int t);
+  void LoadCharges(int t);
+  void LoadOptions(int t);
+  void LoadTail(int t);
+  bool LoadPackages(int t, const std::string& dangerPath);
+  bool LoadDangerLines(const std::string& dangerPath);
+  void TakeBoxDimensions(TPackage& package);
+  void LoadInvoiceLines(int t);
+  void LoadConsignee(int t, station::TShipperInfo& block);
+  void SaveConsignee(int t, station::TShipperInfo& block);
+  std::string TrackNoToWrite(bool endOfDay) const;
+  void WriteHeader(int t, bool endOfDay);
+  void WriteTotals(int t);
+  void WriteCharges(int t);
+  void WriteOptions(int t);
+  void WriteTail(int t);
+  bool SavePackages(const std::string& packagePath, const std::string& dangerPath);
+  bool WritePackageRecords(int t, size_t count);
+  bool WriteDangerRecords(int t, size_t count);
+  bool Append(int t);
+  bool SaveInvoiceLines(const std::string& invoicePath);
+
+  station::TSystemSettings* settings_;
+  std::string error_;
+};
+
+}  // namespace kv::shipment
