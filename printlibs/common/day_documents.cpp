@@ -178,9 +178,10 @@ bool BuildDayManifest(const TStationSetup& s, const std::string& shipments,
                            : Tr(s, "SHIPPER'S COPY", "COPIE DE L'EXPÉDITEUR");
   doc.pageWord = Tr(s, "Page %1 of %2", "Page %1 de %2");
   doc.heading = ShipperHeading(s, head, manifest, closeDate);
-  doc.columns = {{Tr(s, "Tracking number", "Numéro de suivi"), 17},
-                 {Tr(s, "Consignee", "Destinataire"), 22},
-                 {Tr(s, "City", "Ville"), 14},
+  doc.landscape = true;
+  doc.columns = {{Tr(s, "Tracking number", "Numéro de suivi"), 16},
+                 {Tr(s, "Consignee", "Destinataire"), 24},
+                 {Tr(s, "City", "Ville"), 16},
                  {Tr(s, "Ctry", "Pays"), 5},
                  {Tr(s, "Service", "Service"), 6},
                  {Tr(s, "Pieces", "Colis"), 6, true},
@@ -271,9 +272,10 @@ bool BuildDayShipments(const TStationSetup& s, const std::string& shipments,
   doc.title = Tr(s, "Day Shipments", "Envois de la journée");
   doc.pageWord = Tr(s, "Page %1 of %2", "Page %1 de %2");
   doc.heading = {Tr(s, "Close date: ", "Date de fermeture : ") + QString::fromStdString(closeDate)};
+  doc.landscape = true;
   doc.columns = {
-      {Tr(s, "Manifest", "Manifeste"), 11},     {Tr(s, "Tracking number", "Numéro de suivi"), 17},
-      {Tr(s, "Ship date", "Date d'envoi"), 10}, {Tr(s, "Consignee", "Destinataire"), 24},
+      {Tr(s, "Manifest", "Manifeste"), 10},     {Tr(s, "Tracking number", "Numéro de suivi"), 16},
+      {Tr(s, "Ship date", "Date d'envoi"), 10}, {Tr(s, "Consignee", "Destinataire"), 30},
       {Tr(s, "Service", "Service"), 6},         {Tr(s, "Packages", "Colis"), 7, true},
       {Tr(s, "Charges", "Frais"), 10, true}};
   TSum manifest, day;

@@ -109,8 +109,10 @@ class TPagePainter {
   void Cell(size_t i, int y, const QString& text) {
     const int pad = g_.line / 4;
     const QRect r(columnX_[i] + pad, y, columnW_[i] - 2 * pad, g_.line);
+    // A text wider than its column is cut with an ellipsis rather than run into the next.
+    const QString shown = p_.fontMetrics().elidedText(text, Qt::ElideRight, r.width());
     p_.drawText(r, (doc_.columns[i].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                text);
+                shown);
   }
 
   const TDocument& doc_;

@@ -31,6 +31,7 @@ struct TDocument {
   std::vector<TColumn> columns;
   std::vector<TRow> rows;
   QString pageWord = QStringLiteral("Page %1 of %2");
+  bool landscape = false;  // wide tables
 };
 
 // Paints the document; false with `error` set when the device cannot be painted on.

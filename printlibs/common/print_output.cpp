@@ -22,11 +22,12 @@ namespace {
 
 thread_local std::string t_lastError;
 
-QPageLayout Layout(bool labelStock) {
+QPageLayout Layout(bool labelStock, bool landscape) {
   const QPageSize size =
       labelStock ? QPageSize(QSizeF(4, 6), QPageSize::Inch, QString(), QPageSize::ExactMatch)
                  : QPageSize(QPageSize::Letter);
-  return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+  return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0));
 }
 
 bool PrintOnPrinter(const TDocument& document, const std::string& name, bool labelStock,
@@ -37,7 +38,7 @@ bool PrintOnPrinter(const TDocument& document, const std::string& name, bool lab
     error = "the printer " + name + " is not available";
     return false;
   }
-  printer.setPageLayout(Layout(labelStock));
+  printer.setPageLayout(Layout(labelStock, document.landscape));
   printer.setDocName(document.title);
   QString why;
   if (!RenderDocument(document, printer, why)) {
@@ -102,7 +103,7 @@ bool WritePdf(const TDocument& document, const fs::path& path, bool labelStock,
   {
     QPdfWriter writer(QString::fromStdString(path.string()));
     writer.setResolution(300);
-    writer.setPageLayout(Layout(labelStock));
+    writer.setPageLayout(Layout(labelStock, document.landscape));
     writer.setCreator(QStringLiteral("Korvalin"));
     writer.setTitle(document.title);
     if (RenderDocument(document, writer, why)) return true;
