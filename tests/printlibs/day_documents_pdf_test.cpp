@@ -12,11 +12,16 @@
 #include "endofday/end_of_day.h"
 #include "endofday/status_sink.h"
 #include "platform/datetime.h"
+#include "platform/dynlib.h"
+#include "platform/paths.h"
 #include "platform/process.h"
+#include "station/print_entries.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
 #include "tests/platform/temp_dir.h"
 #include "tools/demostation/generator.h"
+#include "tools/schema/schema.h"
+#include "tools/schema/tables.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 
@@ -184,6 +189,62 @@ TEST_F(ClosedDayPdf, TheCarriersCopyAndThePickupSummariesAreWritten) {
   for (const auto& e : fs::directory_iterator(Documents())) {
     EXPECT_EQ(e.path().extension(), ".pdf") << e.path();
   }
+}
+
+// The proof of delivery of an archived shipment, from the archive and the tracking tables.
+TEST_F(ClosedDayPdf, TheProofOfDeliveryShowsTheDeliveryAndTheScans) {
+  const auto day = ReadDay(station_ + "/shipNday");
+  const std::string track = day.at(manifests_.at(0)).tracks.at(0);
+  long id = 0;
+  {
+    station::TEngineUse engine;
+    int t = x::mOpen(engine.Context(), station_ + "/shipNday", "TRACK");
+    ASSERT_NE(t, 0);
+    ASSERT_EQ(x::d4seek(t, track), 0);
+    id = x::lfetch(t, "SHIPMENTID");
+    x::d4close(t);
+  }
+  std::string error;
+  for (const auto* table : {&schema::tables::kTrackHdr, &schema::tables::kTrackDet}) {
+    ASSERT_TRUE(schema::createTable(station_, *table, schema::Layout::Current, error)) << error;
+  }
+  {
+    station::TEngineUse engine;
+    int h = x::mOpen(engine.Context(), station_ + "/TRACKHDR", "");
+    x::d4appendBlank(h);
+    x::replace(h, "TRACK_NO", track);
+    x::treplace(h, "DELFLAG", true);
+    x::replace(h, "DELDATE", "20261216");
+    x::replace(h, "DELTIME", "10:42");
+    x::replace(h, "RECIPIENT", "R LEDUC");
+    x::replace(h, "LOCATION", "RECEPTION");
+    x::d4close(h);
+    int d = x::mOpen(engine.Context(), station_ + "/TRACKDET", "");
+    for (const char* scan : {"PICKED UP", "DELIVERED"}) {
+      x::d4appendBlank(d);
+      x::replace(d, "TRACK_NO", track);
+      x::replace(d, "DESC", scan);
+      x::replace(d, "CITY", "TORONTO");
+    }
+    x::d4close(d);
+  }
+  const std::string archive =
+      platform::joinPath(x::GetTransDir(station_, platform::encodeDate(2026, 12, 15)), "S261215");
+  ScopedEnv noCups("KV_LPSTAT", "/no/such/lpstat");
+  platform::DynamicLibrary report("VELMORA.DLL", KV_PRINTLIB_DIR);
+  auto* pod = report.entry<station::TProofOfDeliveryEntry>(station::kOrdinalProofOfDelivery);
+  ASSERT_NE(pod, nullptr);
+  // Printer 0: the PDF destination, the only printer of this machine.
+  ASSERT_EQ(pod(0, station_.c_str(), track.c_str(), 0, archive.c_str(), static_cast<int>(id)), 0)
+      << report.entry<station::TPrintErrorEntry>("kv_print_error")();
+  const std::string text = PdfText(Documents() / ("ProofOfDelivery_" + track + ".pdf"));
+  EXPECT_NE(text.find("Proof of Delivery"), std::string::npos) << text;
+  EXPECT_NE(text.find("Signed by: R LEDUC"), std::string::npos) << text;
+  EXPECT_NE(text.find("PICKED UP"), std::string::npos);
+  EXPECT_NE(text.find("DELIVERED"), std::string::npos);
+  // A shipment id the archive does not hold is an error, and no file is written for it.
+  EXPECT_EQ(pod(0, station_.c_str(), "1ZNOTHERE", 0, archive.c_str(), 99999999), 1);
+  EXPECT_FALSE(fs::exists(Documents() / "ProofOfDelivery_1ZNOTHERE.pdf"));
 }
 
 }  // namespace
