@@ -35,6 +35,8 @@ TGeometry Measure(const TDocument& doc, QPagedPaintDevice& device, const QFont& 
 QFont BaseFont(const QPagedPaintDevice& device) {
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setStyleHint(QFont::SansSerif);
+  // No ligatures: "ff" stays two letters, so the documents' text can be searched and copied.
+  font.setStyleStrategy(QFont::PreferNoShaping);
   // Eight points on letter paper; smaller pages (label stock) keep the same text size.
   font.setPointSizeF(device.width() < device.logicalDpiX() * 5 ? 6.5 : 8.0);
   return font;

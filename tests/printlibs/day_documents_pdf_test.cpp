@@ -15,6 +15,7 @@
 #include "platform/dynlib.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "printlibs/common/day_documents.h"
 #include "station/print_entries.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
@@ -188,6 +189,24 @@ TEST_F(ClosedDayPdf, TheCarriersCopyAndThePickupSummariesAreWritten) {
   // Nothing half-written is left behind.
   for (const auto& e : fs::directory_iterator(Documents())) {
     EXPECT_EQ(e.path().extension(), ".pdf") << e.path();
+  }
+}
+
+// A French station's manifest is in French.
+TEST_F(ClosedDayPdf, AFrenchStationsManifestIsInFrench) {
+  TStationSetup setup = ReadStationSetup(station_ + "/KORVALIN.INI");
+  setup.french = true;
+  TDocument doc;
+  std::string date, error;
+  ASSERT_TRUE(
+      BuildDayManifest(setup, station_ + "/shipNday", manifests_.at(0), true, 0, doc, date, error))
+      << error;
+  const fs::path pdf = fs::path(station_) / "french.pdf";
+  ASSERT_TRUE(WritePdf(doc, pdf, false, error)) << error;
+  const std::string text = PdfText(pdf);
+  for (const char* part : {"Manifeste de la journée", "COPIE DU TRANSPORTEUR", "Page 1 de ",
+                           "Total du manifeste", "Signature du chauffeur", " KG"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
   }
 }
 

@@ -39,5 +39,44 @@ TEST(PrintOutput, AnEntryThatCannotPrintSaysWhy) {
   EXPECT_FALSE(std::filesystem::exists(dir / "Documents"));
 }
 
+// Where a document goes, by printer index, on a machine without CUPS and with a PDF destination.
+TEST(PrintOutput, PrinterIndexesOnAMachineWithOnlyThePdfDestination) {
+  TempDir dir;
+  platform::ProfileFile(dir / "KORVALIN.INI").writeString("Printer Setup", "PDF Printer", "PDF");
+  ScopedEnv noCups("KV_LPSTAT", "/no/such/lpstat");
+  std::string error;
+  ASSERT_TRUE(EnsureGuiApplication(error)) << error;
+  const TStationSetup setup = ReadStationSetup((dir / "KORVALIN.INI").string());
+  EXPECT_EQ(setup.documentsDir, dir.path() / "Documents");
+  TDocument doc;
+  doc.title = QStringLiteral("Day Shipments");
+  doc.columns = {{QStringLiteral("Tracking number"), 10}};
+  doc.rows = {{{QStringLiteral("7Q0001")}}};
+  struct Case {
+    int printer;
+    bool printed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, true, ""},                                                    // the PDF destination
+      {-1, true, ""},                                                   // no CUPS default: PDF
+      {1, false, "not on this machine's printer list"},                 // past the list's end
+      {-3, false, "thermal printer takes labels, not page documents"},  // no page documents
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer);
+    std::filesystem::remove_all(setup.documentsDir);
+    std::filesystem::path written;
+    error.clear();
+    EXPECT_EQ(PrintDocument(doc, setup, c.printer, "DayShipments_20261215", false, error, &written),
+              c.printed);
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    EXPECT_EQ(std::filesystem::exists(setup.documentsDir / "DayShipments_20261215.pdf"), c.printed);
+    if (c.printed) {
+      EXPECT_EQ(written, setup.documentsDir / "DayShipments_20261215.pdf");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv::printlibs
