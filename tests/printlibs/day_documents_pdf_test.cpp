@@ -192,6 +192,43 @@ TEST_F(ClosedDayPdf, TheCarriersCopyAndThePickupSummariesAreWritten) {
   }
 }
 
+// The master invoices: the lines of each lead shipment with its consignee and invoice total.
+TEST_F(ClosedDayPdf, TheMasterInvoicesListTheLinesOfEachLeadShipment) {
+  const std::string track = ReadDay(station_ + "/shipNday").at(manifests_.at(0)).tracks.at(0);
+  const std::string minvoice = station_ + "/MInvoiceTest";
+  std::string error;
+  ASSERT_TRUE(schema::createTable(station_, schema::tables::kMInvoice, schema::Layout::Current,
+                                  error, "MInvoiceTest"))
+      << error;
+  {
+    station::TEngineUse engine;
+    int t = x::mOpen(engine.Context(), minvoice, "");
+    ASSERT_NE(t, 0);
+    for (const auto& [part, total] : {std::pair{"BOLT-12", 120.50}, std::pair{"NUT-7", 30.25}}) {
+      x::d4appendBlank(t);
+      x::replace(t, "LEADTRACKN", track);
+      x::replace(t, "INVOICE_NO", "INV-77");
+      x::replace(t, "PART_NUM", part);
+      x::dreplace(t, "TOTAL_VAL", total);
+    }
+    x::d4close(t);
+  }
+  ScopedEnv noCups("KV_LPSTAT", "/no/such/lpstat");
+  platform::DynamicLibrary report("VELMORA.DLL", KV_PRINTLIB_DIR);
+  auto* master = report.entry<station::TMasterInvoicesEntry>(station::kOrdinalMasterInvoices);
+  ASSERT_NE(master, nullptr);
+  const std::string ini = station_ + "/KORVALIN.INI";
+  const std::string ship = station_ + "/shipNday";
+  ASSERT_EQ(master(ini.c_str(), 0, ship.c_str(), minvoice.c_str(), "", 0, 2), 0)
+      << report.entry<station::TPrintErrorEntry>("kv_print_error")();
+  const std::string text = PdfText(Documents() / "MasterInvoices_20261215.pdf");
+  EXPECT_NE(text.find("Invoice INV-77"), std::string::npos) << text;
+  EXPECT_NE(text.find("Lead shipment " + track), std::string::npos) << text;
+  EXPECT_EQ(CountWord(text, "BOLT-12"), 1);
+  EXPECT_EQ(CountWord(text, "NUT-7"), 1);
+  EXPECT_NE(Line(text, "Invoice total").find("150.75"), std::string::npos) << text;
+}
+
 // A French station's manifest is in French.
 TEST_F(ClosedDayPdf, AFrenchStationsManifestIsInFrench) {
   TStationSetup setup = ReadStationSetup(station_ + "/KORVALIN.INI");
