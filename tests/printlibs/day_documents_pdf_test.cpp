@@ -70,10 +70,16 @@ std::string Fixed(double v, int decimals) {
   return buf;
 }
 
+struct Sums {
+  long shipments = 0, pieces = 0;
+  double weight = 0, declared = 0, charges = 0;
+};
+
 struct DayManifest {
   std::vector<std::string> tracks;
   long pieces = 0;
   double weight = 0, declared = 0, charges = 0;
+  std::map<std::string, Sums> byService;
 };
 
 // The live shipments of each manifest in the day table, summed as the manifest must show them.
@@ -90,6 +96,12 @@ std::map<std::string, DayManifest> ReadDay(const std::string& shipNday) {
     m.weight += x::dfetch(t, "TOT_WGT");
     m.declared += x::dfetch(t, "DECL_VALUE");
     m.charges += x::dfetch(t, "CHARGE");
+    Sums& service = m.byService[Trim(x::fetch(t, "SRV_LVL"))];
+    ++service.shipments;
+    service.pieces += x::lfetch(t, "PKG_COUNT");
+    service.weight += x::dfetch(t, "TOT_WGT");
+    service.declared += x::dfetch(t, "DECL_VALUE");
+    service.charges += x::dfetch(t, "CHARGE");
   }
   x::d4close(t);
   return out;
@@ -175,6 +187,21 @@ TEST_F(ClosedDayPdf, TheManifestListsEveryShipmentOnceAndTotalsTheDayTables) {
   EXPECT_EQ(unit, "LB");
   EXPECT_EQ(declared, Fixed(expected.declared, 2));
   EXPECT_EQ(charges, Fixed(expected.charges, 2));
+
+  // Each service's subtotal: "Total service XX  N shipments  pieces  weight LB  declared  charges".
+  ASSERT_GT(expected.byService.size(), 1u);
+  for (const auto& [code, sums] : expected.byService) {
+    const std::string line = Line(text, "Total service " + code + " ");
+    ASSERT_FALSE(line.empty()) << code;
+    std::istringstream cells(line.substr(line.find(code) + code.size()));
+    std::string n, word, p, w, u, d, c;
+    cells >> n >> word >> p >> w >> u >> d >> c;
+    EXPECT_EQ(n, std::to_string(sums.shipments)) << code;
+    EXPECT_EQ(p, std::to_string(sums.pieces)) << code;
+    EXPECT_EQ(w, Fixed(sums.weight, 1)) << code;
+    EXPECT_EQ(d, Fixed(sums.declared, 2)) << code;
+    EXPECT_EQ(c, Fixed(sums.charges, 2)) << code;
+  }
 }
 
 TEST_F(ClosedDayPdf, TheCarriersCopyAndThePickupSummariesAreWritten) {
