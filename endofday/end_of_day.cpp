@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
+#include "endofday/closeout_queries.h"
 #include "endofday/daily_archive.h"
 #include "endofday/holidays.h"
 #include "endofday/recovery.h"
@@ -14,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/version.h"
+#include "station/print_dispatch.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
 #include "xbase/engine.h"
@@ -187,10 +190,14 @@ class TCloseRun {
   // Steps 5 to 21 of a close with new shipments.
   int Close() {
     Status("Backing Up Shipment Data");
+    station::TPrintDispatchOptions printOptions;
+    printOptions.libraryDir = options_.printLibraryDir;
+    print_ = std::make_unique<station::TPrintDispatch>(settings_, engine_, printOptions);
     remote_.Load(engine_, programDir_, options_.pluginDir);
     int code = BackUpAndUpdate();
     if (code == kCloseDone) code = Archive();
     if (code == kCloseDone) code = HandOver();
+    print_.reset();
     remote_.Unload(engine_);
     return code;
   }
@@ -318,10 +325,22 @@ class TCloseRun {
   int HandOver() {
     const bool rowsAdded = AddStatusRows();
     Status("Printing PSB");
-    Status(Text("Printing is not built yet; no manifest or summary was printed",
-                "L'impression n'est pas encore réalisée; aucun manifeste ni sommaire n'a été "
-                "imprimé"));
+    const bool canPrint = PrintingReady();
+    bool printed = canPrint;
+    if (canPrint && config_.multiShipper) {
+      printed = Report(print_->PrintMasterInvoices(DayTable("shipNday"), DayTable("minvoice")));
+    }
     const bool linesRemoved = RemoveMasterLines();
+    if (canPrint) printed = PrintDay() && printed;
+    if (canPrint) {
+      Status(printed ? Text("The day's documents were printed",
+                            "Les documents de la journée ont été imprimés")
+                     : Text("Some of the day's documents were not printed; the lines above "
+                            "say which",
+                            "Certains documents de la journée n'ont pas été imprimés; les "
+                            "lignes ci-dessus disent lesquels"));
+    }
+    result_.printed = printed;
     if (settings_.CreateFile().Value()) {
       Status("Creating EOD Export File");
       Status(Text("The comma-separated export file is not built yet; nothing was written",
@@ -334,6 +353,58 @@ class TCloseRun {
     if (!rowsAdded) return kCloseStatusRowsMissing;
     if (!linesRemoved) return kCloseRecoveryPending;
     return started ? kCloseDone : kCloseUploadNotStarted;
+  }
+
+  std::string DayTable(const char* name) const { return platform::joinPath(config_.dataDir, name); }
+
+  // Whether the day's documents can go anywhere; when not, one status line says why.
+  bool PrintingReady() {
+    if (!print_->Loaded()) {
+      std::string why;
+      for (const auto& m : print_->Messages()) why += (why.empty() ? "" : "; ") + m;
+      Status(Text("The day's documents are not printed: " + why,
+                  "Les documents de la journée ne sont pas imprimés : " + why));
+      return false;
+    }
+    if (print_->Printers().empty()) {
+      Status(Text("No printer is installed on this machine; the day's documents are not printed",
+                  "Aucune imprimante n'est installée sur cet ordinateur; les documents de la "
+                  "journée ne sont pas imprimés"));
+      return false;
+    }
+    if (print_->EodPrinter() == station::kNoPrinter &&
+        print_->ReportPrinter() == station::kNoPrinter &&
+        print_->PickupSummaryPrinter() == station::kNoPrinter) {
+      Status(
+          Text("None of the printers the settings name is on this machine; the day's "
+               "documents are not printed",
+               "Aucune des imprimantes des paramètres n'est sur cet ordinateur; les "
+               "documents de la journée ne sont pas imprimés"));
+      return false;
+    }
+    return true;
+  }
+
+  // Steps 16 and 17 after the master invoices: the day shipments report and the manifests.
+  bool PrintDay() {
+    const std::string ship = DayTable("shipNday"), pack = DayTable("packNday"),
+                      dngr = DayTable("DngrNDay"), inv = DayTable("invNday");
+    auto manifest = [&](const std::string& m) {
+      return Report(print_->PrintManifest(ship, pack, dngr, inv, m, ManifestIsMixed(ship, m)));
+    };
+    if (!config_.multiShipper) return result_.manifests.empty() || manifest(result_.manifests[0]);
+    bool ok = Report(print_->PrintDayShipments(ship, pack));
+    for (const auto& m : result_.manifests) ok = manifest(m) && ok;
+    return ok;
+  }
+
+  // A print operation's failures, one status line each.
+  bool Report(bool ok) {
+    for (size_t i = reported_; i < print_->Errors().size(); ++i) {
+      Status(Text("Not printed: " + print_->Errors()[i], "Non imprimé : " + print_->Errors()[i]));
+    }
+    reported_ = print_->Errors().size();
+    return ok;
   }
 
   bool AddStatusRows() {
@@ -439,6 +510,8 @@ class TCloseRun {
   station::TEngineUse engineUse_;
   int engine_ = 0;
   TRemoteDB remote_;
+  std::unique_ptr<station::TPrintDispatch> print_;
+  size_t reported_ = 0;
   DateTime closeDate_ = 0;
   std::string archiveDir_;
   bool hvMulti_ = false;

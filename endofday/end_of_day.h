@@ -41,6 +41,9 @@ struct TEndOfDayOptions {
       nextBusinessDay;
   // Directory of "REMOTEDB.DLL". Empty: the program's directory, then the system's search.
   std::string pluginDir;
+  // Directory of the printing libraries ("VELMORA.DLL" and the others). Empty: the program's
+  // directory, then the system's search.
+  std::string printLibraryDir;
   // Called at named points of the close (tests of the recovery stop the process there).
   std::function<void(const std::string& point)> checkpoint;
 };
@@ -52,6 +55,10 @@ struct TEndOfDayResult {
   std::vector<std::string> manifests;
   std::vector<std::string> accounts;
   bool statusRowsAdded = false;
+  // The day's documents: false when the printing libraries did not load, no printer of the
+  // settings is on the machine, or a document was not printed (the status lines say which).
+  // A close whose printing failed is still done: the day is closed and handed over.
+  bool printed = false;
   bool wirepostStarted = false;
 };
 

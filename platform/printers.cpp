@@ -1,5 +1,6 @@
 #include "platform/printers.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/process.h"
@@ -55,8 +56,21 @@ std::string parseDefaultPrinter(std::string_view text) {
   return std::string(trim(rest));
 }
 
-std::vector<std::string> printerNames() { return parsePrinterList(runLpstat("-e")); }
+std::vector<std::string> printerNames() {
+  return parsePrinterList(runLpstat("-e"));
+}
 
-std::string defaultPrinter() { return parseDefaultPrinter(runLpstat("-d")); }
+std::vector<std::string> printerNames(std::string_view pdfDestination) {
+  std::vector<std::string> names = printerNames();
+  if (!pdfDestination.empty() &&
+      std::find(names.begin(), names.end(), pdfDestination) == names.end()) {
+    names.emplace_back(pdfDestination);
+  }
+  return names;
+}
+
+std::string defaultPrinter() {
+  return parseDefaultPrinter(runLpstat("-d"));
+}
 
 }  // namespace kv::platform

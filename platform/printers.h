@@ -15,6 +15,10 @@
 namespace kv::platform {
 
 std::vector<std::string> printerNames();
+// The CUPS destinations followed by the station's PDF destination `pdfDestination` (a name the
+// settings give to documents that go to PDF files), unless it is empty or CUPS lists that name
+// already. The list the print dispatcher counts printer positions in.
+std::vector<std::string> printerNames(std::string_view pdfDestination);
 std::string defaultPrinter();  // empty when there is none
 
 // The readings of lpstat's output, on their own.

@@ -35,6 +35,14 @@ for tool in programs/wirepost/wirepost programs/dayclose/dayclose; do
     missing+=("$(basename "$tool")")
   fi
 done
+# The printing libraries go beside the programs, where the close looks for them.
+for lib in velmora tessick braddon orrisk; do
+  if [[ -f "$bin/printlibs/lib$lib.so" ]]; then
+    cp "$bin/printlibs/lib$lib.so" "$station/"
+  else
+    missing+=("lib$lib.so")
+  fi
+done
 [[ -x "$bin/tools/dcserver/dcserver" ]] || missing+=(dcserver)
 if ((${#missing[@]} > 0)); then
   echo "demo: built and installed what exists; not there yet: ${missing[*]}"
@@ -93,6 +101,8 @@ if [[ -x "$bin/tools/tableinspect/kvtable" ]]; then
 fi
 echo "  archive tables written:"
 find "$station" -ipath '*archive*' -iname '*.dbf' | sort | sed 's/^/    /'
+echo "  the day's documents (PDF):"
+find "$station" -maxdepth 2 -ipath '*documents*' -iname '*.pdf' | sort | sed 's/^/    /'
 echo "  upload files accepted by the data centre:"
 find "$dc" -path '*uploads*' -type f | sort | sed 's/^/    /'
 echo "  still open in SHIPMENT: $("$bin/tools/tableinspect/kvtable" structure "$station/SHIPMENT" |

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsimpleini-dev libfmt-dev libcli11-dev
   python3 python3-dbf
+  fonts-dejavu-core poppler-utils
 )
 
 missing=()

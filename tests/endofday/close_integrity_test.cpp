@@ -365,8 +365,9 @@ TEST(CloseSteps, UnbuiltStepsSaySoAndTheDialUpSenderStarts) {
   settings.CreateFile().SetValue(true);
   ASSERT_EQ(RunEndOfDay(settings, lines, o), kCloseDone);
   for (const char* part : {"Consolidation is not built yet", "The dial-up export file is not built",
-                           "Printing is not built yet", "comma-separated export file is not built",
-                           "Creating EOD Export File", "Creating Export Files to Upload..."}) {
+                           "The day's documents are not printed: Cannot Find VELMORA.DLL",
+                           "comma-separated export file is not built", "Creating EOD Export File",
+                           "Creating Export Files to Upload..."}) {
     EXPECT_TRUE(contains(lines.lines, part)) << part;
   }
   ASSERT_EQ(calls.size(), 2u);

@@ -101,8 +101,8 @@ TEST(EndOfDay, SingleShipperRun) {
                 "La consolidation n'est pas encore réalisée; les envois de la journée ne sont "
                 "pas regroupés",
                 "Archivage des envois en cours...", "Printing PSB",
-                "L'impression n'est pas encore réalisée; aucun manifeste ni sommaire n'a été "
-                "imprimé",
+                "Les documents de la journée ne sont pas imprimés : Cannot Find VELMORA.DLL; "
+                "Cannot Find TESSICK.DLL; Cannot Find BRADDON.DLL; Cannot Find ORRISK.DLL",
                 "Next EOD will be at 16:30"}));
   EXPECT_EQ(r.st.Ids("ARCHIVE/202612/S261215"), (std::multiset<long>{1, 2}));
   EXPECT_TRUE(r.st.Exists("BACKUP/shipment.dbf"));

@@ -124,6 +124,17 @@ void writeSettingsFiles(Station& st, GenerationReport& report) {
   w.set(Setting::ShipRef1TypeCode, "PO");
   w.set(Setting::ShipRef2TypeCode, "IK");
 
+  // Printing: the day's documents go to PDF files in "Documents" beside KORVALIN.INI (the
+  // printing libraries' PDF destination), whatever printers the machine has.
+  w.station("Printer Setup", "PDF Printer", "PDF");
+  w.set(Setting::EodPrinter, "PDF");
+  w.set(Setting::ReportPrinter, "PDF");
+  w.set(Setting::PickupSummaryPrinter, "PDF");
+  w.set(Setting::PSBPrintType, 1L);
+  w.set(Setting::DailyManifestCopies, 1L);
+  w.set(Setting::COSSummaryCopies, 1L);
+  w.set(Setting::PrintZALManifest, true);
+
   // The shipper: the address parts of KORVALIN.INI (the SHIPPER table's main record wins).
   std::string number, name, type;
   splitStreet(p.addr1, number, name, type);
