@@ -104,6 +104,8 @@ cmp -s "$new/KORVALIN.INI" "$work/KORVALIN.before" || fail "a refused init chang
   cat "$work/new-close.out" >&2
   fail "dayclose /A on the new station failed"
 }
+grep -q "No new shipments" "$work/new-close.out" || fail "the new station's close found shipments"
+grep -q "EOD complete" "$work/new-close.out" || fail "the new station's close did not complete"
 "$bin/kvtable" check "$new/SHIPMENT" >/dev/null || fail "SHIPMENT fails its check after the close"
 
 # ---- A day's close and upload with the installed programs ----
@@ -143,4 +145,25 @@ fi
 sent=$(grep -c 'SENT=\[T\]' <<<"$rows")
 uploads=$(find "$dc" -path '*uploads*' -type f | wc -l)
 [[ "$uploads" -eq "$sent" ]] || fail "$uploads uploads for $sent status rows"
-step "passed: $sent upload(s) accepted from the installed programs"
+step "$sent upload(s) accepted from the installed programs"
+
+# ---- Install and remove for real, where the test may (root, and the package not installed) ----
+if [[ $(id -u) -eq 0 && "${KV_PACKAGE_INSTALL_TEST:-1}" != 0 ]] &&
+  ! dpkg-query -W -f='${Status}' korvalin 2>/dev/null | grep -q installed; then
+  installed_by_us=1
+  trap 'cleanup; [[ -n "${installed_by_us:-}" ]] && dpkg --purge korvalin >/dev/null 2>&1 || true' EXIT
+  dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|p' | grep -v '/$' >"$work/files"
+  before=$(find /etc/korvalin /var/lib/korvalin 2>/dev/null || true)
+  dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "dpkg -i failed"; }
+  help=$(timeout 20 /usr/bin/dayclose --help) || fail "the installed /usr/bin/dayclose --help failed"
+  grep -q "/A" <<<"$help" || fail "/usr/bin/dayclose --help does not show /A"
+  dpkg --purge korvalin >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "dpkg --purge failed"; }
+  installed_by_us=""
+  while read -r f; do
+    [[ ! -e "$f" ]] || fail "$f is left behind after removal"
+  done <"$work/files"
+  after=$(find /etc/korvalin /var/lib/korvalin 2>/dev/null || true)
+  [[ "$before" == "$after" ]] || fail "installing and removing changed /etc/korvalin or /var/lib/korvalin"
+  step "installed with dpkg -i and removed without a trace"
+fi
+step "passed"

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Records and cancels pickup requests in the pickup table"};
 
   app.set_version_flag("-V,--version", std::string("fetchvan (Korvalin) ") + KV_VERSION);
+  app.name("fetchvan");
   app.require_subcommand(1);
   std::string dir = ".";
   app.add_option("--dir", dir, "the programs' directory that holds the pickup table");
