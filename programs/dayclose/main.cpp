@@ -29,8 +29,8 @@ business days (File > Setup); File > Manual EOD closes at once.
 
 Switches (the first argument; the letter in either case):
   /A             close the day once, then end; exit code 0 when the close ran through
-  /x             "/" with any other letter ends the program at once, without a close
-Any other first argument is ignored and the program runs on its schedule.
+Any other letter after "/" ends the program at once, without a close; any other first argument
+is ignored and the program runs on its schedule.
 
 Options:
   -h, --help     show this help and end
