@@ -63,6 +63,12 @@ for d in "${desktop[@]}"; do
   [[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ]] || fail "$d: no icon $icon"
 done
 [[ -f "$root/usr/share/korvalin/station.ini.example" ]] || fail "no station.ini.example"
+# Libraries the programs load by name lie where the loader's own search finds them once installed
+# (the multiarch library directory); here the scratch root stands in for it.
+libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+stray=$(cd "$root" && find . -name '*.so*' ! -path ".$libdir/*")
+[[ -z "$stray" ]] || fail "shared libraries outside $libdir: $stray"
+export LD_LIBRARY_PATH=$root$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 
 # ---- --help and --version, with no display and no station ----
 export QT_QPA_PLATFORM=offscreen KV_RUN_DIR=$work/run
