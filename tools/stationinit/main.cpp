@@ -73,7 +73,14 @@ int main(int argc, char** argv) {
                    "the data centre's address (HostIP), e.g. https://dc.example:443");
   init->add_flag("--quiet", quiet, "print nothing but errors");
   app.footer(
-      "Installed programs find the station in $KV_PROGRAM_DIR, else in the Directory key of "
+      "kvstation init [DIR] [--metric] [--french] [--data-centre URL] [--quiet]\n"
+      "  writes a new, empty station in DIR (new, or an empty directory): KORVALIN.INI,\n"
+      "  KVSystem.ini, registry.ini, every working and reference table empty (reference tables\n"
+      "  in DIR/ZNRT), and links to the installed dayclose, wirepost and fetchvan. Without DIR,\n"
+      "  the machine's station. A directory that holds anything is refused.\n"
+      "  --metric: kilograms and centimetres; --french: French texts; --data-centre URL: the\n"
+      "  data centre's address (HostIP).\n\n"
+      "Installed programs find the station in $KV_PROGRAM_DIR, else in the Directory key of\n"
       "[Station] in /etc/korvalin/station.ini, else in /var/lib/korvalin.");
 
   try {
