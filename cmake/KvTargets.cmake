@@ -90,8 +90,9 @@ function(kv_shared_library name)
   endif()
 endfunction()
 
-# Manual pages from the programs' own --help and --version (help2man), made with the build and
-# installed in share/man/man1. Left out of sanitizer builds, whose programs may not run alone.
+# Manual pages from the programs' own --help and --version (help2man, cmake/KvManPage.cmake),
+# made with the build and installed in share/man/man1. Left out of sanitizer builds, whose
+# programs may not run alone.
 find_program(KV_HELP2MAN help2man)
 if(KV_HELP2MAN AND NOT KV_SANITIZE AND NOT KV_BUILD_FUZZ)
   set(KV_MAN_PAGES ON)
@@ -111,11 +112,10 @@ function(kv_man_page target summary)
   add_custom_command(
     OUTPUT "${page}.gz"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/man"
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-            ${KV_HELP2MAN} --no-info --section=1 --source=Korvalin "--name=${summary}"
-            --output=${page} $<TARGET_FILE:${target}>
-    COMMAND ${KV_GZIP} -9 -n -f ${page}
-    DEPENDS ${target}
+    COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${KV_HELP2MAN} -DGZIP=${KV_GZIP}
+            -DPROGRAM=$<TARGET_FILE:${target}> -DNAME=${target} "-DSUMMARY=${summary}"
+            -DOUTPUT=${page} -P "${CMAKE_SOURCE_DIR}/cmake/KvManPage.cmake"
+    DEPENDS ${target} "${CMAKE_SOURCE_DIR}/cmake/KvManPage.cmake"
     COMMENT "Manual page ${target}.1"
     VERBATIM)
   add_custom_target(${target}_man ALL DEPENDS "${page}.gz")

@@ -45,9 +45,12 @@ done
 root=$work/root
 dpkg -x "$deb" "$root"
 bin=$root/usr/bin
-programs=(dayclose wirepost kvstation kvtable kvsettings kvdemo dcserver eodrecover fetchvan)
-for p in "${programs[@]}"; do
+for p in dayclose wirepost kvstation kvtable kvsettings kvdemo dcserver eodrecover fetchvan; do
   [[ -x "$bin/$p" ]] || fail "$p is not installed"
+done
+# Every installed program, those added later included, has its manual page and its switches.
+mapfile -t programs < <(cd "$bin" && ls)
+for p in "${programs[@]}"; do
   [[ -f "$root/usr/share/man/man1/$p.1.gz" ]] || fail "no manual page for $p"
 done
 # Everything the package holds lies under /usr, but for the autostart entry.
