@@ -8,7 +8,9 @@ shift || true
 jobs=${KV_JOBS:-$(nproc)}
 case "$kind" in
   release)
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+    # Installed under /usr, as the Debian package has it (scripts/package.sh).
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_INSTALL_PREFIX=/usr ;;
   asan)
     cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON \
       -DKV_BUILD_GUI=OFF -DKV_BUILD_BENCH=OFF ;;

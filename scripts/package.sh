@@ -6,11 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh >&2
 tree=build/release
-if [[ -f "$tree/CMakeCache.txt" ]]; then
-  cmake --build "$tree" -j "${KV_JOBS:-$(nproc)}" >&2
-else
-  scripts/build.sh release >&2
-fi
+scripts/build.sh release >&2  # only what changed when the tree is there already
 rm -f "$tree"/package/korvalin_*.deb
 (cd "$tree" && cpack -G DEB --config CPackConfig.cmake) >&2
 shopt -s nullglob
