@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh release
+# Only what the demo runs: the two programs, the generator, the table inspector and the data
+# centre (the test suites are built by scripts/test.sh).
+scripts/build.sh release kvdemo kvtable dcserver dayclose wirepost
 
 bin=build/release
 station=demo/station  # ignored by git; recreated by every demo run

@@ -6,9 +6,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   qt6-base-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsimpleini-dev libfmt-dev libcli11-dev
+  libcli11-dev
   python3 python3-dbf
-  fonts-dejavu-core poppler-utils
+  fonts-dejavu-core poppler-utils dpkg-dev file help2man desktop-file-utils
 )
 
 missing=()

@@ -3,21 +3,83 @@
 //   wirepost            the main window, for the menu
 //   wirepost /X[nnn]    runs the action of switch X and ends; nnn is the caller's window handle
 //                       (platform/notify.h), told at the end with message 1027
+//   wirepost --help     what follows, then ends; --version: the version, then ends
 //
 // One instance per executable name: a second start under the same name ends at once, silently.
-// The programs' directory (KORVALIN.INI, result files) is the executable's own, or
-// $KV_PROGRAM_DIR when that is set. Every status line is also written to standard output.
+// The station directory (KORVALIN.INI, result files) is found by platform/station_dir.h:
+// $KV_PROGRAM_DIR, the executable's own directory, or for an installed program the machine's
+// station. Every status line is also written to standard output.
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/instance_guard.h"
+#include "platform/station_dir.h"
 #include "programs/wirepost/main_window.h"
 #include "transmit/wirepost_app.h"
 
+namespace {
+
+constexpr const char* kHelp = R"(Usage: wirepost [/LETTER[HANDLE]]
+Exchanges the shipping station's files with the carrier's data centre, one action at a time.
+
+Without a switch the main window opens for its Action menu. With a switch the program runs that
+one action, writes success.txt or error.txt in the station directory where the action has a
+result, and ends.
+
+Switches (the first argument; the letter in either case):
+  /B             check for mail (books of tracking numbers, messages, updates)
+  /C             commission the station
+  /I             communication setup
+  /P             request a pickup (the upload when pickups are not enabled)
+  /S             add the station's new shippers
+  /T             the tracking window
+  /U             upload the package-level detail of the closed days
+  /X             cancel a pickup
+  HANDLE         optional decimal window handle of the calling program; it is told when
+                 Wirepost ends (message 1027)
+"/" with any other letter ends the program at once. Only one Wirepost runs at a time: a second
+start ends at once.
+
+Options:
+  -h, --help     show this help and end
+  -V, --version  show the version and end
+
+The station directory holds KORVALIN.INI, the result and request files and, by default, the
+station's tables. It is $KV_PROGRAM_DIR when set; else the program's own directory, when the
+program lives in the station directory; else, for an installed program, the Directory key of
+[Station] in /etc/korvalin/station.ini, or /var/lib/korvalin.
+
+Environment:
+  KV_PROGRAM_DIR    the station directory
+  KV_REGISTRY_FILE  the link's registry file (default: registry.ini of the station directory)
+  KV_RUN_DIR        the directory of run-time files (locks, notification sockets)
+)";
+
+// --help and --version, which the station's own switches never use. True when one was handled.
+bool handledInformationSwitch(int argc, char** argv, int& exitCode) {
+  if (argc < 2) return false;
+  const char* first = argv[1];
+  if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+    std::fputs(kHelp, stdout);
+  } else if (std::strcmp(first, "--version") == 0 || std::strcmp(first, "-V") == 0) {
+    std::printf("wirepost (Korvalin) %s\n", KV_VERSION);
+  } else {
+    return false;
+  }
+  exitCode = std::fflush(stdout) == 0 ? 0 : 1;
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (int code = 0; handledInformationSwitch(argc, argv, code)) return code;
+
   using kv::platform::InstanceGuard;
   InstanceGuard guard(InstanceGuard::executableName());
   if (guard.state() == InstanceGuard::State::kAlreadyRunning) return 0;
@@ -39,7 +101,10 @@ int main(int argc, char** argv) {
   kv::transmit::TWirepostOperations operations;
   kv::transmit::InstallOperations(operations);
   kv::transmit::TWirepostStartup startup;
-  startup.programDir = kv::transmit::ProgramDirectory();
+  startup.programDir = kv::platform::stationDirectory().string();
+  kv::platform::useStationRegistry(startup.programDir);
+  // The programs this one starts (Wirepost, Fetchvan) work on the same station.
+  ::setenv("KV_PROGRAM_DIR", startup.programDir.c_str(), 0);
 
   kv::wirepost::TfrmMain frmMain(std::move(operations), std::move(arguments), startup);
   frmMain.show();

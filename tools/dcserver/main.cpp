@@ -29,6 +29,7 @@ std::string readSecret() {
 
 int main(int argc, char** argv) {
   CLI::App app{"The project's data centre: speaks the link protocol on 127.0.0.1"};
+  app.set_version_flag("-V,--version", std::string("dcserver (Korvalin) ") + KV_VERSION);
   kv::dcserver::ServerOptions options;
   std::string dataDir;
   size_t maxUploadMb = 256;

@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
   using namespace kv::demo;
   CLI::App app{"kvdemo: create a demo station directory, the same for the same seed"};
+  app.set_version_flag("-V,--version", std::string("kvdemo (Korvalin) ") + KV_VERSION);
   GeneratorOptions options;
   std::string date;
   std::vector<std::string> shares;

@@ -21,6 +21,7 @@ struct PrintLines : kv::endofday::TStatusSink {
 
 int main(int argc, char** argv) {
   CLI::App app{"Recovers an end-of-day close that stopped half-way"};
+  app.set_version_flag("-V,--version", std::string("eodrecover (Korvalin) ") + KV_VERSION);
   std::string dataDir;
   bool check = false;
   app.add_option("datadir", dataDir, "the station's data directory (DataDir)")->required();
@@ -28,8 +29,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return 64;
+    const int code = app.exit(e);  // --help and --version end here with 0
+    return code == 0 ? 0 : 64;
   }
   if (check) {
     const bool unfinished = kv::endofday::CloseIsUnfinished(dataDir);

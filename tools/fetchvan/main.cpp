@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
   std::reverse(args.begin(), args.end());  // CLI11 takes them last first
 
   CLI::App app{"Records and cancels pickup requests in the pickup table"};
+
+  app.set_version_flag("-V,--version", std::string("fetchvan (Korvalin) ") + KV_VERSION);
+  app.name("fetchvan");
   app.require_subcommand(1);
   std::string dir = ".";
   app.add_option("--dir", dir, "the programs' directory that holds the pickup table");
@@ -52,8 +55,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(args);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return 64;
+    const int code = app.exit(e);  // --help and --version end here with 0
+    return code == 0 ? 0 : 64;
   }
 
   std::string error;

@@ -19,6 +19,7 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"Prints the effective settings of a station directory (KORVALIN.INI, KVSystem.ini)"};
+  app.set_version_flag("-V,--version", std::string("kvsettings (Korvalin) ") + KV_VERSION);
   std::string stationDir;
   std::string iniPath;
   std::string secretName;

@@ -68,6 +68,7 @@ void printRecords(Table& t, const std::string& tag, long first, long count,
 
 int main(int argc, char** argv) {
   CLI::App app{"kvtable: look into the station's tables (.dbf with .cdx production index)"};
+  app.set_version_flag("-V,--version", std::string("kvtable (Korvalin) ") + KV_VERSION);
   app.require_subcommand(1);
   std::string path;
   auto* structure = app.add_subcommand("structure", "fields and tags");
