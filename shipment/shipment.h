@@ -51,11 +51,13 @@
 
 namespace kv::station {
 class TSystemSettings;
-}
+class TServices;
+}  // namespace kv::station
 
 namespace kv::shipment {
 
 using platform::DateTime;
+struct TOSRate;
 
 // The shipment references: 0 to 4 are REFERENCE0..REFERENCE4; 5 is held but never stored.
 using TReferences = std::array<std::string, 6>;
@@ -228,6 +230,43 @@ class TShipment : public TShipmentData {
   void LoadAddressBlock(int t, station::TShipperInfo& block, std::string_view prefix);
   void SaveAddressBlock(int t, station::TShipperInfo& block, std::string_view prefix);
 
+  // ---- Weights, zones and services (billable_weight.h, zone_determination.h,
+  // service_determination.h) ----------------------------------------------------------------
+
+  // Recomputes TOT_WGT, TOT_DIM, BILL_WGT and DECL_VALUE, and of each of the first PKG_COUNT
+  // packages DIM_WGT, OVER_SIZE and ADD_HAND. TRANS_TYPE 2 leaves the four totals at 0 and the
+  // packages alone. A customer package (PKG_TYPE 0), or a carrier box (3, 4) of an international
+  // Canadian-rated shipment, is weighed package by package: the dimensional weight by the
+  // station's divisors (CARRIER 0, and CARRIER 1 with "Borderway") or by Ratecalc (CARRIER 1),
+  // the large-package class and additional handling; a package keeps its DIM_WGT unless all three
+  // dimensions are above 0 and a dimensional weight above 0 was found. Every other shipment
+  // takes the first package's weight (an envelope weighs 1, a pak of at most 3 lb or 1.5 kg
+  // weighs 1). Before 1 January 2011 (`today`) the billable weight of a domestic shipment is
+  // summed in whole units per package, and that of an international one is the larger total.
+  // BILL_WGT is at least PKG_COUNT. A shipment without packages weighs as one of weight 0.
+  // Tables that are missing count as tables without a record (their values 0).
+  void ComputeBillableWeight();
+  void ComputeBillableWeight(DateTime today);
+
+  // Fills the seven zones of `services` by the zone search that fits the shipment
+  // (zone_determination.h). True only for a US-to-US return zoned through Ratecalc with
+  // CARRIER not 0.
+  bool DetermineZones(station::TServices& services);
+  // Describes the shipment to Ratecalc: FsiAccount from the FSI table, then NewSource (the
+  // shipper's postal code), NewShipment (the consignee; "PR" passed as "US" when CARRIER is
+  // not 0), ClearPackages, SetShipENVDetails (PKG_TYPE 1) or SetShipPkgDetails with `details`,
+  // and AddPackage for each of the first PKG_COUNT packages.
+  void PrepareRatecalcShipment(int details);
+  // Clears SAT_DELV when Saturday delivery is not offered (or the shipment goes from Canada to
+  // the United States on service 2), moves the service to one that is offered
+  // (service_determination.h), and sets SRV_LVL, ZONE, SERV_ZONE and IsMatched from it. A
+  // SRV_LVL the service table does not hold is kept, with ZONE -1, SERV_ZONE "000" and IsMatched
+  // false.
+  void RederiveService();
+  // SRV_LVL and IsMatched from the service rows of service index `serviceIndex` for the
+  // shipment's kind and options; index 7 keeps SRV_LVL and clears IsMatched.
+  void ApplyServiceIndex(int serviceIndex);
+
   const std::string& ErrorText() const { return error_; }
   station::TSystemSettings& Settings() const { return *settings_; }
 
@@ -243,6 +282,20 @@ class TShipment : public TShipmentData {
   TBoxInfo BoxLookup;
 
  private:
+  // What the weighing of the packages needs to know of the shipment's service.
+  struct TWeightService {
+    bool domestic = false;
+    bool afterCutOver = true;
+    bool air = true;
+    bool ground = false;
+  };
+  void PackageWeights(TWeightService& service);
+  void SimpleWeights();
+  double UsDimWeight(TPackage& p, const TWeightService& service, double volume, TOSRate& rates);
+  double CanadianDimWeight(TPackage& p, const TWeightService& service, double volume,
+                           TOSRate& rates);
+  void AddPackageWeights(const TPackage& p, bool first, const TWeightService& service);
+
   bool MultiShipperHV() const;
   void LoadHeader(int t);
   void LoadTotals(int t);

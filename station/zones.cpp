@@ -168,8 +168,9 @@ void TServices::InternationalZones(std::string_view country, std::string_view po
         continue;
       }
       // An exclusion row: by city (within a province, when it names one), else by postal range.
+      // Without a destination city no city row applies: a blank CITY is a row of postal ranges.
       const std::string rowCity = Text(t, "CITY");
-      if (rowCity != "-" && rowCity == town) {
+      if (!town.empty() && rowCity != "-" && rowCity == town) {
         if (rowState.empty() || rowState == state) {
           SetZone(level, -1);
           break;

@@ -174,6 +174,16 @@ TEST_F(ZonesTest, FindZones) {
        "BERLIN",
        {-1, -1, 0, 0, -1, -1, -1},
        false},
+      // A postal-range row has a blank CITY: a destination without a city is not excluded by it.
+      {"DE without a city", "DE", "10115", 0, "", "", {-1, 3, 0, 0, -1, -1, -1}, false, 30.0},
+      {"DE without a city, in an excluded range",
+       "DE",
+       "01067",
+       0,
+       "",
+       "",
+       {-1, -1, 0, 0, -1, -1, -1},
+       false},
       {"country without rows", "JP", "100-0001", 0, "", "TOKYO", {-1, 0, 0, 0, -1, -1, -1}, false},
       {"blank country", "", "K1A 0B1", 0, "", "", {-1, -1, -1, -1, -1, -1, -1}, false},
       // Mexico: MX_INT by city, province or postal range, else ALL OTHER POINTS.

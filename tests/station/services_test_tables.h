@@ -173,6 +173,7 @@ inline void MakeSvfInt(const std::string& dir) {
        row("FR", "EXW", "DEFAULT ZONE", "", "", "", 9, "25.50"),
        row("DE", "XPR", "DEFAULT ZONE", "", "", "", 3, "0"),
        row("DE", "XPR", "BB", "BERLIN", "", "", 0, "0"),
+       row("DE", "XPR", "", "", "01000", "01999", 0, "0"),
        row("DE", "EXW", "DEFAULT ZONE", "", "", "", 4, "30"),
        row("MX", "XPR", "", "TIJUANA", "", "", 0, "0")});
 }

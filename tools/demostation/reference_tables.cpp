@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "tools/demostation/model.h"
@@ -779,6 +780,51 @@ void writeRoutingCodes(Station& st) {
   t.finish();
 }
 
+// Ratecalc's tables: zones between the ZIP prefixes of the US cities (farther by the first
+// digit, 2 to 8), early-morning and Saturday delivery by the cities' ZIP codes, divisor 139.
+void writeRatecalcTables(Station& st) {
+  // Each prefix once, with the options of its first city.
+  std::map<std::string, const UsCity*> prefixes;
+  for (const UsCity& c : usCities()) prefixes.emplace(c.zip3, &c);
+  {
+    BulkTable t(st.ratingDir, kRcZones, st.counts);
+    for (const auto& [from, origin] : prefixes) {
+      for (const auto& [to, c] : prefixes) {
+        const int z = 2 + std::min(6, std::abs(from[0] - to[0]));
+        RecordBuffer& rec = t.record();
+        rec.text("ORIGIN", from);
+        rec.text("DEST", to);
+        rec.number("ZONE0", c->early ? 100 + z : -1);
+        rec.number("ZONE1", c->express ? 100 + z : -1);
+        rec.number("ZONE2", 200 + z);
+        rec.number("ZONE3", 300 + z);
+        rec.number("ZONE4", -1);
+        rec.number("ZONE5", z);
+        rec.number("ZONE6", z);
+        t.append();
+      }
+    }
+    t.finish();
+  }
+  {
+    BulkTable t(st.ratingDir, kRcZip, st.counts);
+    for (const UsCity& c : usCities()) {
+      for (const std::string& zip : zipCodesOf(c)) {
+        RecordBuffer& rec = t.record();
+        rec.text("ZIP", zip);
+        rec.flag("EAM", c.early);
+        rec.flag("SATURDAY", c.saturday);
+        t.append();
+      }
+    }
+    t.finish();
+  }
+  BulkTable t(st.ratingDir, kRcDim, st.counts);
+  t.record().number("DIVISOR", 139);
+  t.append();
+  t.finish();
+}
+
 void writeUsPublishedRates(Station& st) {
   BulkTable t(st.ratingDir, kUsPRates, st.counts);
   t.record().text("KEY", "VERSION");
@@ -811,6 +857,7 @@ void writeRatingTables(Station& st) {
   writeRates(st, kRsRates, RateFamily::ReturnService);
   writeRates(st, kMRates, RateFamily::MRates);
   writeUsPublishedRates(st);
+  writeRatecalcTables(st);
   writeCharges(st);
   writeFuelSurcharges(st);
   writeLargePackageTables(st);

@@ -59,6 +59,9 @@ extern const TableSchema kOsNRates;
 extern const TableSchema kOsPRates;
 extern const TableSchema kUsOsNRates;
 extern const TableSchema kUsOsPRates;
+extern const TableSchema kRcZones;  // Ratecalc, the US rating library
+extern const TableSchema kRcZip;
+extern const TableSchema kRcDim;
 extern const TableSchema kDimFact;
 extern const TableSchema kHoliday;
 extern const TableSchema kPorts;

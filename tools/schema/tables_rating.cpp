@@ -196,6 +196,27 @@ constexpr FieldDef kUsOsRatesFields[] = {
     num("OS3_LP_CH", 8, 2), num("LAP_MIN_CH", 8, 2),
 };
 
+// ---- Ratecalc's own tables (ratecalc/ratecalc_tables.h): US zones by origin and destination
+// ZIP prefix, early-morning and Saturday delivery by ZIP code, the US dimensional divisor. -----
+constexpr FieldDef kRcZonesFields[] = {
+    chr("ORIGIN", 3), chr("DEST", 3),  num("ZONE0", 3), num("ZONE1", 3), num("ZONE2", 3),
+    num("ZONE3", 3),  num("ZONE4", 3), num("ZONE5", 3), num("ZONE6", 3),
+};
+constexpr TagSpec kRcZonesTags[] = {
+    {"KEY", "ORIGIN+DEST", ""},
+};
+constexpr FieldDef kRcZipFields[] = {
+    chr("ZIP", 5),
+    logical("EAM"),
+    logical("SATURDAY"),
+};
+constexpr TagSpec kRcZipTags[] = {
+    {"ZIP", "ZIP", ""},
+};
+constexpr FieldDef kRcDimFields[] = {
+    num("DIVISOR", 8, 2),
+};
+
 // ---- dimfact: the dimensional divisors (first record). ------------------------------------
 constexpr FieldDef kDimFactFields[] = {
     chr("DESC", 30),
@@ -276,6 +297,9 @@ const TableSchema kOsPRates{"OSPRATES", Place::Rating, kOsRatesFields, {}};
 const TableSchema kUsOsNRates{"USOSNRATES", Place::Rating, kUsOsRatesFields, {}};
 const TableSchema kUsOsPRates{"USOSPRATES", Place::Rating, kUsOsRatesFields, {}};
 const TableSchema kDimFact{"dimfact", Place::Rating, kDimFactFields, {}};
+const TableSchema kRcZones{"RCZONES", Place::Rating, kRcZonesFields, kRcZonesTags};
+const TableSchema kRcZip{"RCZIP", Place::Rating, kRcZipFields, kRcZipTags};
+const TableSchema kRcDim{"RCDIM", Place::Rating, kRcDimFields, {}};
 const TableSchema kHoliday{"HOLIDAY", Place::Rating, kHolidayFields, {}};
 const TableSchema kPorts{"PORTS", Place::Rating, kPortsFields, kPortsTags};
 const TableSchema kCustomsConfederations{"CUSTOMS_CONFEDERATIONS", Place::Rating,
