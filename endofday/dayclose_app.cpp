@@ -7,6 +7,7 @@
 #include "endofday/holidays.h"
 #include "endofday/status_sink.h"
 #include "platform/paths.h"
+#include "shipment/ratecalc.h"
 #include "station/shipper_info.h"
 #include "station/table_context.h"
 #include "station/table_hooks.h"
@@ -100,6 +101,10 @@ bool TDaycloseApp::Start(const TDaycloseStartup& startup, std::string& error) {
     error = "The settings could not be read";
     return false;
   }
+  // The US rating library is loaded with the program; without it the rating gives its neutral
+  // answers, and the status window says so.
+  const shipment::TRatecalc& ratecalc = shipment::ProgramRatecalc(Settings()->RatingDir());
+  if (!ratecalc.StatusLine().empty()) AddStatus(ratecalc.StatusLine());
   return true;
 }
 

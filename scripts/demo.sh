@@ -4,9 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-# Only what the demo runs: the two programs, the generator, the table inspector and the data
+# Only what the demo runs: the two programs with their printing and rating libraries, the
+# generator, the table inspector and the data
 # centre (the test suites are built by scripts/test.sh).
-scripts/build.sh release kvdemo kvtable dcserver dayclose wirepost
+scripts/build.sh release kvdemo kvtable dcserver dayclose wirepost kv_printlibs ratecalc
 
 bin=build/release
 station=demo/station  # ignored by git; recreated by every demo run
@@ -45,6 +46,12 @@ for lib in velmora tessick braddon orrisk; do
     missing+=("lib$lib.so")
   fi
 done
+# So does the US rating library, which Dayclose loads when it starts.
+if [[ -f "$bin/programs/dayclose/libratecalc.so" ]]; then
+  cp "$bin/programs/dayclose/libratecalc.so" "$station/"
+else
+  missing+=(libratecalc.so)
+fi
 [[ -x "$bin/tools/dcserver/dcserver" ]] || missing+=(dcserver)
 if ((${#missing[@]} > 0)); then
   echo "demo: built and installed what exists; not there yet: ${missing[*]}"

@@ -25,11 +25,12 @@ int main(int argc, char** argv) {
   app.add_option("programdir", programDir, "the directory of the station's KORVALIN.INI")
       ->required();
   app.add_flag("--csv", csv, "write CSV instead of the text report");
+  app.set_version_flag("-V,--version", std::string("eodpreview (Korvalin) ") + KV_VERSION);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return 64;
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 64;
   }
   try {
     kv::station::TSystemSettings settings(kv::platform::joinPath(programDir, "KORVALIN.INI"),
