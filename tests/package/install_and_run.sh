@@ -37,15 +37,26 @@ for lib in libqt6widgets6 libcurl4 libc6 libstdc++6; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb --control "$deb" "$work/control"
+# No maintainer scripts of our own; the only ones are those that refresh the linker's cache for
+# the shared libraries the programs load (printing and rating libraries).
 for script in preinst postinst prerm postrm; do
-  [[ ! -e "$work/control/$script" ]] || fail "the package has a $script script"
+  f=$work/control/$script
+  [[ -e "$f" ]] || continue
+  body=$(grep -v -e '^#!' -e '^set -e$' -e '^if \[ "\$1" = "\(configure\|remove\)" \]; then$' \
+           -e '^[[:space:]]*ldconfig$' -e '^fi$' -e '^[[:space:]]*$' "$f" || true)
+  [[ -z "$body" ]] || fail "the package's $script does more than run ldconfig: $body"
+done
+# The libraries the programs load by name are installed.
+contents=$(dpkg-deb --contents "$deb")
+for lib in libvelmora.so libtessick.so libbraddon.so liborrisk.so libratecalc.so; do
+  grep -q "/$lib\$" <<<"$contents" || fail "$lib is not in the package"
 done
 
 # ---- Unpacked files ----
 root=$work/root
 dpkg -x "$deb" "$root"
 bin=$root/usr/bin
-for p in dayclose wirepost kvstation kvtable kvsettings kvdemo dcserver eodrecover fetchvan; do
+for p in dayclose wirepost kvstation kvtable kvsettings kvdemo dcserver eodrecover eodpreview fetchvan; do
   [[ -x "$bin/$p" ]] || fail "$p is not installed"
 done
 # Every installed program, those added later included, has its manual page and its switches.
