@@ -10,13 +10,13 @@ namespace kv::endofday {
 namespace x = kv::xbase;
 using platform::DateTime;
 
-namespace {
-
-std::string trimmed(std::string s) {
+std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   const size_t b = s.find_first_not_of(' ');
   return b == std::string::npos ? std::string() : s.substr(b);
 }
+
+namespace {
 
 // The field handles of one SHIPMENT handle, looked up once (a close reads many records).
 class TFactsReader {
@@ -68,7 +68,7 @@ class TFactsReader {
 
  private:
   static long num(int f) { return f ? x::f4long(f) : 0; }
-  static std::string text(int f) { return f ? trimmed(x::f4str(f)) : std::string(); }
+  static std::string text(int f) { return f ? Trimmed(x::f4str(f)) : std::string(); }
   static DateTime date(int f) {
     DateTime d = 0;
     if (f) platform::parseYyyymmdd(x::f4str(f), d);
@@ -85,7 +85,7 @@ class TFactsReader {
 long linkedRecord(int t, const std::string& track, const TCloseWalkActions& actions) {
   long id = 0;
   x::d4tagSelectP(t, "TRACK");
-  if (x::d4seek(t, track) == 0 && trimmed(x::fetch(t, "TRACK_NO")) == track) {
+  if (x::d4seek(t, track) == 0 && Trimmed(x::fetch(t, "TRACK_NO")) == track) {
     id = x::lfetch(t, "SHIPMENTID");
   }
   long target = 0;

@@ -13,6 +13,10 @@
 
 namespace kv::endofday {
 
+// A field's text as the close compares it: without leading and trailing blanks (and trailing
+// NULs).
+std::string Trimmed(std::string text);
+
 // The fields of a SHIPMENT record the decision reads.
 struct TShipmentFacts {
   long recno = 0;

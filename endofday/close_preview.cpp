@@ -18,12 +18,6 @@ using platform::DateTime;
 
 namespace {
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  const size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
-
 // Records what the close's walk decides, moving nothing; manifest numbers are looked at, not
 // taken.
 class TPreviewActions final : public TCloseWalkActions {
@@ -108,7 +102,7 @@ std::set<std::string> voidedLeads(const TCloseConfig& config) {
   if (t == 0) return leads;
   for (int rc = x::d4top(t); rc == 0; rc = x::d4skip(t, 1)) {
     if (x::d4deleted(t) || !x::tfetch(t, "VOID")) continue;
-    const std::string lead = trimmed(x::fetch(t, "LEAD_TRACK"));
+    const std::string lead = Trimmed(x::fetch(t, "LEAD_TRACK"));
     if (!lead.empty()) leads.insert(lead);
   }
   x::d4close(t);

@@ -10,11 +10,11 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "endofday/dayclose_app.h"
+#include "platform/information_switch.h"
 #include "platform/station_dir.h"
 #include "programs/dayclose/main_window.h"
 
@@ -41,32 +41,15 @@ default, the station's tables. It is $KV_PROGRAM_DIR when set; else the program'
 when the program lives in the station directory; else, for an installed program, the Directory
 key of [Station] in /etc/korvalin/station.ini, or /var/lib/korvalin. Create a new station with
 "kvstation init DIR".
-
-Environment:
-  KV_PROGRAM_DIR    the station directory
-  KV_REGISTRY_FILE  the link's registry file (default: registry.ini of the station directory)
-  KV_RUN_DIR        the directory of run-time files (locks, notification sockets)
 )";
-
-// --help and --version, which the station's own switches never use. True when one was handled.
-bool handledInformationSwitch(int argc, char** argv, int& exitCode) {
-  if (argc < 2) return false;
-  const char* first = argv[1];
-  if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
-    std::fputs(kHelp, stdout);
-  } else if (std::strcmp(first, "--version") == 0 || std::strcmp(first, "-V") == 0) {
-    std::printf("dayclose (Korvalin) %s\n", KV_VERSION);
-  } else {
-    return false;
-  }
-  exitCode = std::fflush(stdout) == 0 ? 0 : 1;
-  return true;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (int code = 0; handledInformationSwitch(argc, argv, code)) return code;
+  if (int code = 0;
+      kv::platform::HandleInformationSwitch(argc, argv, "dayclose", KV_VERSION, kHelp, code)) {
+    return code;
+  }
 
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   std::vector<std::string> arguments(argv + 1, argv + argc);

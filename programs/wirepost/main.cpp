@@ -13,10 +13,10 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/information_switch.h"
 #include "platform/instance_guard.h"
 #include "platform/station_dir.h"
 #include "programs/wirepost/main_window.h"
@@ -53,32 +53,15 @@ The station directory holds KORVALIN.INI, the result and request files and, by d
 station's tables. It is $KV_PROGRAM_DIR when set; else the program's own directory, when the
 program lives in the station directory; else, for an installed program, the Directory key of
 [Station] in /etc/korvalin/station.ini, or /var/lib/korvalin.
-
-Environment:
-  KV_PROGRAM_DIR    the station directory
-  KV_REGISTRY_FILE  the link's registry file (default: registry.ini of the station directory)
-  KV_RUN_DIR        the directory of run-time files (locks, notification sockets)
 )";
-
-// --help and --version, which the station's own switches never use. True when one was handled.
-bool handledInformationSwitch(int argc, char** argv, int& exitCode) {
-  if (argc < 2) return false;
-  const char* first = argv[1];
-  if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
-    std::fputs(kHelp, stdout);
-  } else if (std::strcmp(first, "--version") == 0 || std::strcmp(first, "-V") == 0) {
-    std::printf("wirepost (Korvalin) %s\n", KV_VERSION);
-  } else {
-    return false;
-  }
-  exitCode = std::fflush(stdout) == 0 ? 0 : 1;
-  return true;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (int code = 0; handledInformationSwitch(argc, argv, code)) return code;
+  if (int code = 0;
+      kv::platform::HandleInformationSwitch(argc, argv, "wirepost", KV_VERSION, kHelp, code)) {
+    return code;
+  }
 
   using kv::platform::InstanceGuard;
   InstanceGuard guard(InstanceGuard::executableName());
