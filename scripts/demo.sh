@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 # Only what the demo runs: the two programs with their printing and rating libraries, the
-# generator, the table inspector and the data
-# centre (the test suites are built by scripts/test.sh).
+# generator, the table inspector and the data centre (the test suites are built by
+# scripts/test.sh).
 scripts/build.sh release kvdemo kvtable dcserver dayclose wirepost kv_printlibs ratecalc
 
 bin=build/release
