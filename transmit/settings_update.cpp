@@ -66,11 +66,11 @@ std::vector<TUpdateLine> ReadUpdate(const std::string& file) {
 
 // The setting of KORVALIN.INI that a line names, when the settings object declares it.
 std::optional<station::Setting> DeclaredSetting(const TUpdateLine& l) {
-  const auto specs = station::TSystemSettings::Specs();
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const station::ParamSpec& spec = specs[i];
-    if (spec.file == station::ParamFile::Station && SameName(spec.section, l.section) &&
-        SameName(spec.key, l.name)) {
+  const auto decls = station::TSystemSettings::Specs();
+  for (size_t i = 0; i < decls.size(); ++i) {
+    const station::ParamSpec& decl = decls[i];
+    if (decl.file == station::ParamFile::Station && SameName(decl.section, l.section) &&
+        SameName(decl.key, l.name)) {
       return static_cast<station::Setting>(i);
     }
   }
@@ -78,8 +78,8 @@ std::optional<station::Setting> DeclaredSetting(const TUpdateLine& l) {
 }
 
 bool IsSetting(const TUpdateLine& l, station::Setting id) {
-  const station::ParamSpec& spec = station::TSystemSettings::FieldDecl(id);
-  return SameName(spec.section, l.section) && SameName(spec.key, l.name);
+  const station::ParamSpec& decl = station::TSystemSettings::FieldDecl(id);
+  return SameName(decl.section, l.section) && SameName(decl.key, l.name);
 }
 
 class TSettingsUpdate {
