@@ -622,12 +622,13 @@ bool RepairDayTables(const TCloseConfig& config, std::string_view shipDayTable,
     if (p) x::d4close(p);
     return false;
   }
-  for (int rc = x::d4top(s); rc == 0; rc = x::d4skip(s, 1)) {
+  bool written = true;
+  for (int rc = x::d4top(s); rc == 0 && written; rc = x::d4skip(s, 1)) {
     if (x::d4deleted(s) || x::tfetch(s, "VOID")) continue;
     if (trimmed(x::fetch(s, "TRACK_NO")).empty() && trimmed(x::fetch(s, "ERR_STAT")).empty()) {
       x::treplace(s, "VOID", true);
       x::replace(s, "ERR_CODE", "Voided, Blank tracking number");
-      x::d4flush(s);
+      written = x::d4flush(s) == 0;
       continue;
     }
     const long id = x::lfetch(s, "SHIPMENTID");
@@ -646,16 +647,17 @@ bool RepairDayTables(const TCloseConfig& config, std::string_view shipDayTable,
     if (!valid || count == 0) {
       x::treplace(s, "VOID", true);
       x::replace(s, "ERR_CODE", "Blank or missing tracking number");
-      x::d4flush(s);
+      written = x::d4flush(s) == 0;
     } else if (count != x::lfetch(s, "PKG_COUNT")) {
       x::ireplace(s, "PKG_COUNT", count);
       x::replace(s, "ERR_CODE", "Fixed the package count");
-      x::d4flush(s);
+      written = x::d4flush(s) == 0;
     }
   }
+  if (!written) config.Status("Cannot repair the day shipment table: " + x::code4errorText(cb));
   x::d4close(s);
   x::d4close(p);
-  return true;
+  return written;
 }
 
 namespace {

@@ -77,7 +77,8 @@ bool PeekManifestNumber(std::string_view dataDir, const std::string* shipperId,
 bool CheckReturnDate(const TCloseConfig& config, int t);
 
 // Voids day shipments without a tracking number or without package rows and fixes PKG_COUNT.
-// Paths are station paths without extension. False when a table cannot be opened.
+// Paths are station paths without extension. False when a table cannot be opened or a repair
+// cannot be written (the close is then undone).
 bool RepairDayTables(const TCloseConfig& config, std::string_view shipDayTable,
                      std::string_view packDayTable);
 

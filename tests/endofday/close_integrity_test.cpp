@@ -23,16 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const DateTime kClock = platform::encodeDate(2026, 12, 15) + platform::encodeTime(18, 0, 0);
 const std::string kArchive = "ARCHIVE/202612/";
-
-TEndOfDayOptions testOptions() {
-  TEndOfDayOptions o;
-  o.clock = [] { return kClock; };
-  o.runProgram = [](const std::string&, const std::string&, bool) { return true; };
-  o.nextBusinessDay = [](DateTime d, const std::string&, const std::string&) { return d + 1; };
-  return o;
-}
 
 bool contains(const std::vector<std::string>& lines, const std::string& part) {
   for (const auto& l : lines) {

@@ -17,16 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const DateTime kClock = platform::encodeDate(2026, 12, 15) + platform::encodeTime(18, 0, 0);
 const DateTime kToday = platform::encodeDate(2026, 12, 15);
-
-TEndOfDayOptions testOptions() {
-  TEndOfDayOptions o;
-  o.clock = [] { return kClock; };
-  o.runProgram = [](const std::string&, const std::string&, bool) { return true; };
-  o.nextBusinessDay = [](DateTime d, const std::string&, const std::string&) { return d + 1; };
-  return o;
-}
 
 // Every file of the station with its bytes.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {

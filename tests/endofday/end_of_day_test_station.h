@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "endofday/end_of_day.h"
 #include "platform/datetime.h"
 #include "platform/paths.h"
 #include "station/system_settings.h"
@@ -24,6 +25,19 @@ namespace kv::endofday::test {
 
 namespace x = kv::xbase;
 using platform::DateTime;
+
+// The clock of the close tests: 15 December 2026, 18:00.
+inline const DateTime kClock = platform::encodeDate(2026, 12, 15) + platform::encodeTime(18, 0, 0);
+
+// A close at kClock that starts no program (Wirepost "starts" at once) and whose next business
+// day is the day after.
+inline TEndOfDayOptions testOptions() {
+  TEndOfDayOptions o;
+  o.clock = [] { return kClock; };
+  o.runProgram = [](const std::string&, const std::string&, bool) { return true; };
+  o.nextBusinessDay = [](DateTime d, const std::string&, const std::string&) { return d + 1; };
+  return o;
+}
 
 struct Ship {
   long id = 1;

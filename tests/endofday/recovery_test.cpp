@@ -22,16 +22,6 @@ extern char** environ;
 namespace kv::endofday::test {
 namespace {
 
-const DateTime kClock = platform::encodeDate(2026, 12, 15) + platform::encodeTime(18, 0, 0);
-
-TEndOfDayOptions testOptions() {
-  TEndOfDayOptions o;
-  o.clock = [] { return kClock; };
-  o.runProgram = [](const std::string&, const std::string&, bool) { return true; };
-  o.nextBusinessDay = [](DateTime d, const std::string&, const std::string&) { return d + 1; };
-  return o;
-}
-
 // Runs this test program again with one test selected and the given environment additions;
 // returns the wait status.
 int runChild(const std::string& filter, const std::vector<std::string>& env) {
