@@ -28,6 +28,7 @@ std::string withoutExt(const std::string& dbf) {
 }
 
 // Sets a damaged archive table aside ("S261215.dbf" -> "S261215.bad1.dbf", with its index).
+// The new name, or empty when the table could not be renamed.
 std::string setAside(const std::string& archive) {
   const fs::path dbf = platform::resolvePath(archive);
   for (int n = 1;; ++n) {
@@ -36,6 +37,7 @@ std::string setAside(const std::string& archive) {
     std::error_code ec;
     if (fs::exists(target, ec)) continue;
     fs::rename(dbf, target, ec);
+    if (ec) return {};
     fs::path cdx = dbf;
     cdx.replace_extension(".cdx");
     if (fs::exists(cdx, ec)) {
@@ -110,8 +112,15 @@ bool archiveTable(const TCloseConfig& config, const TArchiveTable& a) {
           "Impossible d'ajouter à la table d'archive " + a.archive + " : " + x::code4errorText(0)));
       return false;
     }
-    if (config.archiveSetAside) config.archiveSetAside(a.archive);
-    const std::string aside = setAside(a.archive);
+    const bool recorded = !config.archiveSetAside || config.archiveSetAside(a.archive);
+    const std::string aside = recorded ? setAside(a.archive) : std::string();
+    if (aside.empty()) {
+      config.Status(config.Text("The archive table " + a.archive + " is damaged (" + why +
+                                    ") and cannot be set aside; nothing is archived over it",
+                                "La table d'archive " + a.archive + " est endommagée (" + why +
+                                    ") et ne peut être mise de côté; rien n'est archivé dessus"));
+      return false;
+    }
     config.Status(config.Text("The archive table " + a.archive + " is damaged (" + why +
                                   "); it is kept as " + aside + " and a new one is started",
                               "La table d'archive " + a.archive + " est endommagée (" + why +

@@ -155,7 +155,9 @@ class TCloseRun {
 
   void Configure(DateTime started) {
     config_ = CloseConfigFor(settings_, sink_, options_, started);
-    config_.archiveSetAside = [this](const std::string& archive) { ArchiveRestarted(archive); };
+    config_.archiveSetAside = [this](const std::string& archive) {
+      return ArchiveRestarted(archive);
+    };
   }
 
   // Recovery of an earlier close, the tables' check and the new-shipment test.
@@ -258,14 +260,14 @@ class TCloseRun {
 
   // A damaged archive table was set aside and a new one is started: a recovery removes the
   // new one instead of cutting it back to the old table's count.
-  void ArchiveRestarted(const std::string& archive) {
+  bool ArchiveRestarted(const std::string& archive) {
     for (int n = 1;; ++n) {
       const std::string key = "Archive" + std::to_string(n);
       const std::string& entry = journal_.Get(key);
       if (entry.empty()) break;
       if (entry.substr(0, entry.rfind('|')) == archive) journal_.Set(key, archive + "|-1");
     }
-    journal_.Save();
+    return journal_.Save();
   }
 
   int Archive() {

@@ -39,9 +39,10 @@ struct TCloseConfig {
   std::function<platform::DateTime(platform::DateTime day, const std::string& province,
                                    const std::string& country)>
       nextBusinessDay;
-  // Called when a damaged archive table was set aside and a new one started (its station path
-  // with ".dbf"), before anything is written to the new one.
-  std::function<void(const std::string& archive)> archiveSetAside;
+  // Called before a damaged archive table is set aside and a new one started (its station path
+  // with ".dbf"); false (the change could not be recorded for a recovery) leaves the table as it
+  // is and fails the archive step.
+  std::function<bool(const std::string& archive)> archiveSetAside;
   // Called at the close's named points ("update:move" once per moved shipment, ...); the
   // recovery tests stop the process there.
   std::function<void(const std::string& point)> checkpoint;
