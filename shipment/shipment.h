@@ -267,6 +267,12 @@ class TShipment : public TShipmentData {
   // shipment's kind and options; index 7 keeps SRV_LVL and clears IsMatched.
   void ApplyServiceIndex(int serviceIndex);
 
+  // ---- Rating (rating.h) -------------------------------------------------------------------
+
+  // Rates the shipment again from the station's rate tables and stores the charges and taxes
+  // in its charge fields. False with ErrorText set when a rate table that exists cannot be read.
+  bool Rerate();
+
   const std::string& ErrorText() const { return error_; }
   station::TSystemSettings& Settings() const { return *settings_; }
 
