@@ -31,8 +31,10 @@ bool ReadCount(std::string_view text, long& value) {
   return true;
 }
 
+// A blank time (a package not yet delivered) stays blank.
 std::string Time(std::string_view block, size_t offset) {
   std::string out;
+  if (TrimmedRight(block.substr(offset, 6)).empty()) return out;
   xbase::myFormat(block.substr(offset, 6), "00:00:00", out);
   return out;
 }

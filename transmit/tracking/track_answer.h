@@ -31,7 +31,7 @@ struct TTrackScan {
   std::string province;
   std::string country;
   std::string date;  // yyyymmdd as given
-  std::string time;  // hh:mm:ss
+  std::string time;  // hh:mm:ss, empty when blank
 };
 
 // One entry: the package's delivery summary and the scans that were whole in the answer.
@@ -48,7 +48,7 @@ struct TTrackEntry {
   std::string postal;
   std::string country;
   std::string deliveryDate;  // yyyymmdd as given
-  std::string deliveryTime;  // hh:mm:ss
+  std::string deliveryTime;  // hh:mm:ss, empty when blank
   std::string recipient;
   std::string location;
   std::string originDate;

@@ -193,7 +193,8 @@ bool TTrackForm::Run() {
   addInfo(ok ? message(text::kTrackingDone) : error);
   if (env_.pause) env_.pause();
   if (env_.enableControls) env_.enableControls(true);
-  if (!list_.empty()) {
+  // After a failure the error stays in Info: showing a number would clear it.
+  if (ok && !list_.empty()) {
     selected_ = 0;
     ShowNumber(0);
   }

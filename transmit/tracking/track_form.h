@@ -89,7 +89,8 @@ class TTrackForm {
 
   // btnDialClick: page "Splash", memos cleared, "Working..."; controls off; the tracking request
   // with progress lines in Info; text 8208 or the error text; the pause; controls on; then, when
-  // the list is not empty, line 0 selected and shown. Returns the request's result.
+  // the list is not empty and the request succeeded, line 0 selected and shown (after a failure
+  // Info keeps the error text). Returns the request's result.
   bool Run();
 
   // btnPrintPODClick with the selected lines: for each, PrintProofOfDelivery with ProgramDir,

@@ -79,9 +79,10 @@ int TrackOne(const TRequestContext& context, TTrackAnswerTables& tables, const s
     rc = -1;
   }
   if (rc != 0) {
-    if (link::LinkErrorText(*context.link, errorText) == 0) {
-      errorText = "The tracking request for " + number + " failed";
-    }
+    std::string linkText;
+    const int code = link::LinkErrorText(*context.link, linkText);
+    errorText = code != 0 ? std::to_string(code) + ": " + linkText
+                          : "The tracking request for " + number + " failed";
     return -1;
   }
   const std::string answerFile = AnswerFile(context, programDir, answerIsFile, text, file);
