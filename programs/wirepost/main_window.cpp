@@ -21,6 +21,7 @@
 #include "programs/wirepost/about_box.h"
 #include "programs/wirepost/cancel_window.h"
 #include "programs/wirepost/setup_dialog.h"
+#include "programs/wirepost/track_window.h"
 
 namespace kv::wirepost {
 
@@ -75,6 +76,10 @@ TfrmMain::TfrmMain(transmit::TWirepostOperations operations, std::vector<std::st
   Timer1_->setInterval(500);
   connect(Timer1_, &QTimer::timeout, this, [this] { onTimer(); });
 
+  // The tracking window (switch /T and "&Track") is this program's own.
+  if (!operations.track) {
+    operations.track = [this](transmit::TWirepostApp& app) { TfrmTrack::Run(this, app); };
+  }
   // The window's creation steps, then the other windows, then the timer.
   app_ = std::make_unique<transmit::TWirepostApp>(*this, std::move(operations));
   buildMenu();
