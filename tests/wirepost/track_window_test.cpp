@@ -30,8 +30,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "kv_wirepost_track_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: the input devices Qt keeps until the process ends outlive it.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 template <class T>

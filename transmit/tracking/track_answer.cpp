@@ -1,7 +1,5 @@
 #include "transmit/tracking/track_answer.h"
 
-#include "xbase/tabutil.h"
-
 namespace kv::transmit::tracking {
 
 namespace {
@@ -31,11 +29,16 @@ bool ReadCount(std::string_view text, long& value) {
   return true;
 }
 
-// A blank time (a package not yet delivered) stays blank.
+// Six characters laid into "00:00:00" as myFormat lays them; a blank time (a package not yet
+// delivered) stays blank.
 std::string Time(std::string_view block, size_t offset) {
-  std::string out;
-  if (TrimmedRight(block.substr(offset, 6)).empty()) return out;
-  xbase::myFormat(block.substr(offset, 6), "00:00:00", out);
+  const std::string_view digits = block.substr(offset, 6);
+  if (TrimmedRight(digits).empty()) return {};
+  std::string out(digits.substr(0, 2));
+  out += ':';
+  out += digits.substr(2, 2);
+  out += ':';
+  out += digits.substr(4, 2);
   return out;
 }
 
