@@ -136,6 +136,8 @@ bool TrackRequest(const TRequestContext& context, std::string& errorText) {
   for (const TTrackRequestRow& row : rows) {
     if (TrackOne(context, tables, row.trackNo, errorText) < 0) return false;
   }
+  std::string error;
+  if (!tables.Close(error)) context.Status(error);
   return true;
 }
 

@@ -31,8 +31,9 @@ bool WriteTrackRequestFile(std::string_view programDir, std::string_view number,
 //  - a failed TrackRequest ends the run: false, with the link's error text ("code: text");
 //  - what an answer holds that cannot be read whole is reported by status lines, one each, and
 //    the rest of the answer is stored.
-// TRACKDET is packed at the end. False with `errorText` also when TRACKREQ, TRACKHDR or TRACKDET
-// cannot be opened or an answer cannot be stored (nothing more is asked then).
+// TRACKDET is packed at the end (a failed pack is a status line). False with `errorText` also
+// when TRACKREQ, TRACKHDR or TRACKDET cannot be opened or an answer cannot be stored (nothing
+// more is asked then).
 bool TrackRequest(const TRequestContext& context, std::string& errorText);
 
 }  // namespace kv::transmit::tracking

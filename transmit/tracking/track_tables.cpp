@@ -141,11 +141,23 @@ TTrackAnswerTables::TTrackAnswerTables(int engine, std::string_view programDir) 
 }
 
 TTrackAnswerTables::~TTrackAnswerTables() {
+  std::string error;
+  Close(error);
+}
+
+bool TTrackAnswerTables::Close(std::string& error) {
+  bool ok = true;
   if (detail_ != 0) {
-    xbase::d4pack(detail_);
+    if (xbase::d4pack(detail_) != 0) {
+      error = "Cannot pack TRACKDET: " + xbase::code4errorText(xbase::d4context(detail_));
+      ok = false;
+    }
     xbase::d4close(detail_);
+    detail_ = 0;
   }
   if (header_ != 0) xbase::d4close(header_);
+  header_ = 0;
+  return ok;
 }
 
 int TTrackAnswerTables::rowFor(std::string_view number) {

@@ -50,12 +50,16 @@ class TTrackAnswerTables {
  public:
   // Opens TRACKHDR and TRACKDET (tag TRACK_NO) in ProgramDir. IsOpen tells whether both opened.
   TTrackAnswerTables(int engine, std::string_view programDir);
-  // Packs TRACKDET (the scans replaced during the run disappear) and closes both.
+  // Runs Close when it has not run.
   ~TTrackAnswerTables();
   TTrackAnswerTables(const TTrackAnswerTables&) = delete;
   TTrackAnswerTables& operator=(const TTrackAnswerTables&) = delete;
 
   bool IsOpen() const { return header_ != 0 && detail_ != 0; }
+  // Packs TRACKDET (the scans replaced during the run disappear) and closes both. False with
+  // `error` when the pack failed: the replaced scans then stay marked deleted, which every
+  // reading passes over.
+  bool Close(std::string& error);
   const std::string& Error() const { return error_; }
 
   // Stores an answer to the request for `requested`:
