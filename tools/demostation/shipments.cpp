@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "endofday/tracking_numbers.h"
+#include "shipment/tracking_numbers.h"
 #include "tools/demostation/model.h"
 #include "tools/schema/tables.h"
 
@@ -414,7 +414,7 @@ class ShipmentWriter {
     char seq[32];
     std::snprintf(seq, sizeof seq, "%07ld", st_.trackNumber % 10000000);
     std::string t = "7Q" + xbase::asciiUpper(account) + std::string(serviceCode) + seq;
-    t += endofday::CheckDigit(t);
+    t += shipment::CheckDigit(t);
     return t;
   }
 

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "endofday/tracking_numbers.h"
+#include "shipment/tracking_numbers.h"
 
-namespace kv::endofday {
+namespace kv::shipment {
 namespace {
 
 TEST(CheckDigit, KnownNumbers) {
@@ -36,4 +36,4 @@ TEST(CheckDigit, CharacterValues) {
 }
 
 }  // namespace
-}  // namespace kv::endofday
+}  // namespace kv::shipment
