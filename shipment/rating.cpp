@@ -4,8 +4,6 @@
 namespace kv::shipment {
 
 // Not built yet: the charges stay as they are.
-bool TShipment::Rerate() {
-  return true;
-}
+bool TShipment::Rerate() { return true; }
 
 }  // namespace kv::shipment
