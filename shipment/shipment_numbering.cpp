@@ -86,14 +86,31 @@ long TNumberCounters::NextShipmentId() {
   return Unlock(t) ? id : 0;
 }
 
-// Positions on the main shipper record; `found` false when there is none.
-bool TNumberCounters::SeekMainShipper(int t, bool& found) {
+// Locks the main shipper record and reads it afresh; `found` false (nothing locked) when there
+// is none. The record number found by the first seek is tried first on later calls, and kept as
+// long as it still holds the main record.
+bool TNumberCounters::LockMainShipper(int t, bool& found) {
+  found = false;
+  if (mainRecord_ > 0) {
+    if (!LockRecord(t, mainRecord_)) return false;
+    if (xbase::d4go(t, mainRecord_) == 0 && xbase::d4deleted(t) == 0 && io::Flag(t, "MAIN")) {
+      found = true;
+      return true;
+    }
+    xbase::d4unlock(t);
+    mainRecord_ = 0;
+  }
   const int rc = xbase::d4seek(t, "t");
   if (rc < 0) {
     error_ = "cannot read " + shipper_->Path() + ": " + xbase::code4errorText(engine_.Context());
     return false;
   }
-  found = rc == 0;
+  if (rc != 0) return true;
+  const long recno = xbase::d4recNo(t);
+  if (!LockRecord(t, recno)) return false;
+  xbase::d4go(t, recno);
+  mainRecord_ = recno;
+  found = true;
   return true;
 }
 
@@ -101,12 +118,9 @@ std::string TNumberCounters::NextPackageSequence() {
   error_.clear();
   io::TOpenTable* table = Open(shipper_, "SHIPPER", "main");
   bool found = false;
-  if (!table || !SeekMainShipper(table->Handle(), found)) return {};
+  if (!table || !LockMainShipper(table->Handle(), found)) return {};
   if (!found) return std::string(kNoShipper);
   const int t = table->Handle();
-  const long recno = xbase::d4recNo(t);
-  if (!LockRecord(t, recno)) return {};
-  xbase::d4go(t, recno);
   const long sequence = NextCounterValue(io::Int(t, "TRACK_NUM"));
   io::PutInt(t, "TRACK_NUM", sequence);
   return Unlock(t) ? FormatPackageSequence(sequence) : std::string();
@@ -116,19 +130,17 @@ std::string TNumberCounters::NextCseLead(std::vector<std::string>& warnings) {
   error_.clear();
   io::TOpenTable* table = Open(shipper_, "SHIPPER", "main");
   bool found = false;
-  if (!table || !SeekMainShipper(table->Handle(), found)) return {};
+  if (!table || !LockMainShipper(table->Handle(), found)) return {};
   if (!found) return std::string(kNoShipper);
   const int t = table->Handle();
-  const long long used = TextNumber(io::Text(t, "CSE_TRACK"));
+  const long long counter = TextNumber(io::Text(t, "CSE_TRACK"));
   const double first = io::Num(t, "CSE_TRK_ST");
   const double last = io::Num(t, "CSE_TRK_EN");
-  const double share = last > first ? (static_cast<double>(used) - first) / (last - first) : 1.0;
-  if (share >= 0.9) warnings.emplace_back(kCseRangeLowText);
-  if (last == static_cast<double>(used)) warnings.emplace_back(kCseRangeEndText);
-  const long recno = xbase::d4recNo(t);
-  if (!LockRecord(t, recno)) return {};
-  xbase::d4go(t, recno);
-  const long long counter = TextNumber(io::Text(t, "CSE_TRACK"));
+  const double used = static_cast<double>(counter);
+  if (last <= first || (used - first) / (last - first) >= 0.9) {
+    warnings.emplace_back(kCseRangeLowText);
+  }
+  if (last == used) warnings.emplace_back(kCseRangeEndText);
   const std::string letters = io::Text(t, "CSE_LD_LTR");
   io::PutText(t, "CSE_TRACK", std::to_string(counter + 1));
   return Unlock(t) ? CseLeadNumber(letters, counter) : std::string();

@@ -72,7 +72,7 @@ class TNumberCounters {
   io::TOpenTable* Open(std::unique_ptr<io::TOpenTable>& table, std::string_view name,
                        std::string_view tag);
   bool EnsureShipNoRecord(int t);
-  bool SeekMainShipper(int t, bool& found);
+  bool LockMainShipper(int t, bool& found);
   bool LockRecord(int t, long recno);
   bool Unlock(int t);
 
@@ -80,6 +80,7 @@ class TNumberCounters {
   std::string dataDir_;
   std::unique_ptr<io::TOpenTable> shipNo_;
   std::unique_ptr<io::TOpenTable> shipper_;
+  long mainRecord_ = 0;  // the main shipper's record number as last found
   std::string error_;
 };
 
