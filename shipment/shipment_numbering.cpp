@@ -58,8 +58,7 @@ bool TNumberCounters::Unlock(int t) {
 
 // Adds the first record to an empty SHIPNO, under the file lock so that two programs that find
 // it empty at once add one record between them.
-bool TNumberCounters::EnsureShipNoRecord(int t) {
-  if (xbase::d4recCountDo(t) >= 1) return true;
+bool TNumberCounters::AddShipNoRecord(int t) {
   if (xbase::d4lockFile(t) != 0) {
     error_ = "cannot lock " + shipNo_->Path() + ": " + xbase::code4errorText(engine_.Context());
     xbase::d4unlock(t);
@@ -79,8 +78,13 @@ long TNumberCounters::NextShipmentId() {
   io::TOpenTable* table = Open(shipNo_, "SHIPNO", "");
   if (!table) return 0;
   const int t = table->Handle();
-  if (!EnsureShipNoRecord(t) || !LockRecord(t, 1)) return 0;
-  xbase::d4go(t, 1);
+  if (!LockRecord(t, 1)) return 0;
+  if (xbase::d4go(t, 1) != 0) {
+    // An empty SHIPNO: its record is added first.
+    xbase::d4unlock(t);
+    if (!AddShipNoRecord(t) || !LockRecord(t, 1)) return 0;
+    xbase::d4go(t, 1);
+  }
   const long id = NextCounterValue(io::Int(t, "SHIPMENTID"));
   io::PutInt(t, "SHIPMENTID", id);
   return Unlock(t) ? id : 0;

@@ -71,7 +71,7 @@ class TNumberCounters {
  private:
   io::TOpenTable* Open(std::unique_ptr<io::TOpenTable>& table, std::string_view name,
                        std::string_view tag);
-  bool EnsureShipNoRecord(int t);
+  bool AddShipNoRecord(int t);
   bool LockMainShipper(int t, bool& found);
   bool LockRecord(int t, long recno);
   bool Unlock(int t);
