@@ -125,6 +125,44 @@ bool TShipment::TakeImporterOfRecord(const TShipment& parent, bool& found) {
   return true;
 }
 
+namespace {
+
+// What a consolidated-entry child takes from its parent when no importer of record is looked up:
+// the sold-to party and the entry's four texts.
+void TakeParentSoldTo(const TShipment& parent, TShipment& child) {
+  CopyParty(parent.SoldTo, child.SoldTo);
+  child.INVOICE_NO = parent.ConsolInvoiceNo;
+  child.COMM_ENTS = parent.ConsolComments;
+  child.CUSTOMS_D = parent.ConsolDescription;
+  child.DECL_STMT = parent.ConsolDeclaration;
+}
+
+// The rest of the child: the parent's billing, service and customs data, and one package of
+// weight 1 that carries the entry's tracking number.
+void TakeParentEntry(const TShipment& parent, TShipment& child) {
+  CopyParty(parent.BillTo, child.BillTo);
+  CopyParty(parent.DutyTo, child.DutyTo);
+  child.BILL_OPT = parent.BILL_OPT;
+  child.BILL_FRT = parent.BILL_FRT;
+  child.BILL_DT = parent.BILL_DT;
+  child.SRV_LVL = parent.SRV_LVL;
+  child.PKG_TYPE = 9;
+  child.PKG_COUNT = 1;
+  child.TOT_WGT = 1;
+  child.BILL_WGT = 1;
+  auto package = std::make_unique<TPackage>(parent.Settings());
+  package->InitDefaults(true);
+  package->WGT = 1;
+  package->METRIC = parent.Settings().Units() == 1;
+  package->TRACK_NO = parent.ConsolTrackNo;
+  child.AppendPackage(std::move(package));
+  child.CST_BROKER = parent.CST_BROKER;
+  child.GCC = parent.GCC;
+  child.PORT_CODE = parent.PORT_CODE;
+}
+
+}  // namespace
+
 bool TShipment::CreateConsolidatedEntry() {
   error_.clear();
   TShipment child(*settings_);
@@ -136,32 +174,8 @@ bool TShipment::CreateConsolidatedEntry() {
     error_ = child.ErrorText();
     return false;
   }
-  if (!found) {
-    CopyParty(SoldTo, child.SoldTo);
-    child.INVOICE_NO = ConsolInvoiceNo;
-    child.COMM_ENTS = ConsolComments;
-    child.CUSTOMS_D = ConsolDescription;
-    child.DECL_STMT = ConsolDeclaration;
-  }
-  CopyParty(BillTo, child.BillTo);
-  CopyParty(DutyTo, child.DutyTo);
-  child.BILL_OPT = BILL_OPT;
-  child.BILL_FRT = BILL_FRT;
-  child.BILL_DT = BILL_DT;
-  child.SRV_LVL = SRV_LVL;
-  child.PKG_TYPE = 9;
-  child.PKG_COUNT = 1;
-  child.TOT_WGT = 1;
-  child.BILL_WGT = 1;
-  auto package = std::make_unique<TPackage>(*settings_);
-  package->InitDefaults(true);
-  package->WGT = 1;
-  package->METRIC = settings_->Units() == 1;
-  package->TRACK_NO = ConsolTrackNo;
-  child.AppendPackage(std::move(package));
-  child.CST_BROKER = CST_BROKER;
-  child.GCC = GCC;
-  child.PORT_CODE = PORT_CODE;
+  if (!found) TakeParentSoldTo(*this, child);
+  TakeParentEntry(*this, child);
   if (child.AssignNumbers(true, child, -1)) {
     child.ERR_STAT = "I";
     const std::string& dir = settings_->DataDir();

@@ -55,27 +55,45 @@ class CseEntry : public ::testing::Test {
 TEST(CseEntryMatch, FindsOnlyAnEntryThatMatchesInEveryField) {
   struct Case {
     const char* what;
-    Row changes;
+    Row changes;  // of the open shipment's record
     bool found;
+    bool cc = false;            // the new shipment is a CC one instead of a CSE one
+    bool released = false;      // the new shipment's ERR_STAT is "S", released 2026-12-15
+    const char* groupBy = "0";  // the main shipper's CSE_GRP_BY
   } const cases[] = {
       {"same shipper, service, broker and customer", {}, true},
       {"void", {{"VOID", "T"}}, false},
       {"other service", {{"SRV_LVL", "02"}}, false},
       {"other shipper", {{"SHIPPER_ID", "OTHER"}}, false},
       {"other customer", {{"SO_CUSTID", "CUST2"}}, false},
+      {"other customer, entries grouped otherwise",
+       {{"SO_CUSTID", "CUST2"}},
+       true,
+       false,
+       false,
+       "1"},
       {"other broker", {{"CST_BROKER", "BRK02"}}, false},
       {"not a CSE shipment", {{"CSE", "F"}}, false},
       {"a shipment in error", {{"ERR_STAT", "E"}}, false},
+      {"CC, same customer", {{"CSE", "F"}, {"CC", "T"}}, true, true},
+      {"CC, other customer", {{"CC", "T"}, {"SO_CUSTID", "CUST2"}}, false, true},
+      {"released the same day", {{"ERR_STAT", "S"}, {"RELE_DATE", "20261215"}}, true, false, true},
+      {"released another day", {{"ERR_STAT", "S"}, {"RELE_DATE", "20261214"}}, false, false, true},
   };
   for (const Case& c : cases) {
     NumberingStation n;
-    n.MainShipper({});
+    n.MainShipper({{"CSE_GRP_BY", c.groupBy}});
     n.Settings({"Mode=1", "MultiShipper=1"});
     n.st.Append("SHIPMENT", {OpenEntry("CE0000010007", c.changes)});
     auto s = n.Shipment(1);
-    s->CSE = true;
+    s->CSE = !c.cc;
+    s->CC = c.cc;
     s->CST_BROKER = "BRK01";
     s->SoldTo.SetAddressText(S::kCustomerId, "CUST1");
+    if (c.released) {
+      s->ERR_STAT = "S";
+      s->RELE_DATE = platform::encodeDate(2026, 12, 15);
+    }
     EXPECT_EQ(s->FindCseLead(), c.found ? "CE0000010007" : "") << c.what;
   }
 }
