@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "shipment/tracking_numbers.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "shipment/tracking_numbers.h"
 #include "station/system_settings.h"
 #include "tools/demostation/generator.h"
 #include "tools/schema/schema.h"
