@@ -37,6 +37,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +79,8 @@ struct TShipmentData {
 
   // ---- Working state, not stored -----------------------------------------------------------
   int ReturnKind = 0;  // 0 to 5, from RS
-  // The consolidated-entry working state. SaveShipment leaves it as it is: completing a
-  // consolidated entry (its lead record and child shipment) is the numbering's work.
+  // The consolidated-entry working state, set by AssignNumbers and cleared by SaveShipment
+  // when it completes the entry.
   bool ConsolMarker = false;
   long ParentShipmentId = -1;
   std::string ConsolTrackNo;
@@ -203,7 +204,13 @@ class TShipment : public TShipmentData {
   // first package's. PKG_COUNT is written as 1 for PKG_TYPE 1 and 2. The invoice header (except
   // CUSTOMS_D) is written only when PKG_TYPE is not 1 and DOCUMENTS is false. ARS_MASTER: see
   // LastNonArsShipmentId. False with ErrorText set when the table cannot be opened or written.
-  // A shipment marked for a consolidated entry is not completed here (see ConsolMarker).
+  // Into a table named "SHIPMENT", a shipment that is not void, not PKG_TYPE 9 and has
+  // ConsolMarker set first completes its consolidated entry: the CONSOL record of its lead
+  // number in `dir` (added when missing) gets CONSOL_TYP = GCC, SHIPMENTID, TRACK_NO =
+  // ConsolTrackNo and VOID false, and the child shipment is written (CreateConsolidatedEntry);
+  // then ConsolMarker, ParentShipmentId, ConsolTrackNo and the four consolidated-entry texts are
+  // cleared. When that fails the result is false, the shipment record is not written and the
+  // working state is kept, so saving again completes the entry.
   bool SaveShipment(std::string_view dir, std::string_view shipmentTable, bool endOfDay);
   // SaveShipment without the end-of-day flag.
   bool Save(std::string_view dir, std::string_view shipmentTable);
@@ -267,6 +274,73 @@ class TShipment : public TShipmentData {
   // shipment's kind and options; index 7 keeps SRV_LVL and clears IsMatched.
   void ApplyServiceIndex(int serviceIndex);
 
+  // ---- Numbering (shipment_numbering.h, tracking_numbers.h) --------------------------------
+  // The counters are those of the data directory; each call opens the table it needs and
+  // closes it again. On a failure the result is 0 or empty and ErrorText says why.
+
+  // TNumberCounters::NextShipmentId.
+  long NextShipmentId();
+  // TNumberCounters::NextPackageSequence ("No Shipper" without a main shipper record).
+  std::string NextPackageSequence();
+  // The lead number of an open combined-shipment entry this shipment joins: TRACK_NO of the
+  // first record, in SHIPPER_ID order, of SHIPMENT in the data directory with ERR_STAT "S" when
+  // the shipment's is "S" (else blank), the shipment's shipper id (both trimmed), VOID false,
+  // the shipment's SRV_LVL; with CSE set: the first five characters of CST_BROKER equal to the
+  // shipment's and CSE true, and, when the main shipper's CSE_GRP_BY is 0, SO_CUSTID equal to the
+  // SoldTo customer id (both trimmed); without CSE: CC true and that same SO_CUSTID; with ERR_STAT
+  // "S" also the shipment's RELE_DATE. Empty when no record matches.
+  std::string FindCseLead();
+  // TNumberCounters::NextCseLead; each warning is handed to OnWarning with the caption
+  // "Error ...".
+  std::string NextCseLead();
+  // TRACK_NO of the CONSOL record (data directory, tag "LEAD_TRACK") of lead number
+  // `leadNumber`; empty when there is none.
+  std::string FindConsolTrack(std::string_view leadNumber);
+  // Numbers the shipment (the one it belongs to is `owner`, usually itself) and its packages.
+  // "All" is `renumber` false with `packageNumber` -1; otherwise only package `packageNumber`
+  // (from 1) gets a new tracking number, and the shipment's id and lead number are taken again
+  // only for package 1.
+  //   Shipment (all, or package 1): SHIPMENTID from NextShipmentId, except for the child of a
+  //     consolidated entry (GCC 1 or 2 with PKG_TYPE 9). In the HV edition with "MultiShipper"
+  //     and CSE or CC: TRACK_NO from FindCseLead, or for CSE a new NextCseLead when that finds
+  //     none. A consolidated entry (GCC 1 or 2) whose TRACK_NO is "*" becomes a new one:
+  //     ConsolMarker set, ParentShipmentId = the id just taken, SHIPMENTID a second new id,
+  //     ConsolTrackNo = "7Q", the Shipper account, SRV_LVL, NextPackageSequence and the check
+  //     character, TRACK_NO its Base26 form, and a CONSOL record (VOID true until SaveShipment
+  //     completes it) in the data directory.
+  //   Packages 1..PKG_COUNT (those held): SHIPMENTID and PKG_NO = their place. New tracking
+  //     numbers: a consolidated-entry child takes FindConsolTrack of TRACK_NO; package 1 of a
+  //     CSE or CC shipment whose lead was newly taken (with "MultiShipper") takes the lead;
+  //     every other one a number of its CARRIER's format (tracking_numbers.h) from
+  //     NextPackageSequence, with the owner's Shipper account under "MultiShipper" and the main
+  //     shipper's otherwise, and the service code that the service rows give for the
+  //     shipment's options and the package's COD and delivery-confirmation options (SRV_LVL
+  //     itself when they give none). An express-COD shipment (owner's TRANS_TYPE 2) becomes
+  //     service "H5" and its packages lose delivery confirmation, additional handling, cash-only
+  //     and declared value first.
+  //   Every package: METRIC by the station's units, VOID false, OVER_SIZE false for trucks;
+  //     the dangerous-goods lines take its SHIPMENTID and PKG_NO. Without CSE, CC or a
+  //     consolidated entry, in the HV edition with "MultiShipper", TRACK_NO becomes "0".
+  //   SHIPDATE and SHIPTIME now, PALLETID empty, VOID, P_OVERRIDE and Q_SHIP false, RELE_DATE
+  //     today unless ERR_STAT is "S" or the shipment is a return.
+  // False with ErrorText set when a counter or table fails, or when the station has no main
+  // shipper record to number from; numbers taken before that stay taken (a gap, never a
+  // duplicate) and the shipment is left partly numbered, so it must not be saved.
+  bool AssignNumbers(bool renumber, TShipment& owner, int packageNumber);
+  // The child shipment of a new consolidated entry, written to the data directory's SHIPMENT,
+  // INVOICE, DANGER and PACKAGE: lead number TRACK_NO, SHIPMENTID = ParentShipmentId, ERR_STAT
+  // "I", PKG_TYPE 9 with one package of weight 1 carrying ConsolTrackNo; the billing and the
+  // BillTo and DutyTo parties, SRV_LVL, CST_BROKER, GCC and PORT_CODE of this shipment. With
+  // "Lookup Sold To" (GCC section) and this shipment's WS_ID in gccior (tag "ior_id"): the
+  // importer's ShipTo and SoldTo, its invoice texts, CONS_ID (db_type) and WS_ID; otherwise a
+  // copy of this shipment's SoldTo and its four consolidated-entry texts. False with ErrorText
+  // set when a table cannot be opened or written.
+  bool CreateConsolidatedEntry();
+
+  // Receives the warnings of the numbering (caption, text), shown to the operator in a window
+  // program; without one they are dropped.
+  std::function<void(const std::string& caption, const std::string& text)> OnWarning;
+
   // ---- Rating (rating.h) -------------------------------------------------------------------
 
   // Rates the shipment again from the station's rate tables and stores the charges and taxes
@@ -325,6 +399,16 @@ class TShipment : public TShipmentData {
   bool WriteDangerRecords(int t, size_t count);
   bool Append(int t);
   bool SaveInvoiceLines(const std::string& invoicePath);
+
+  bool CompleteConsolidatedEntry(std::string_view dir);
+  bool WriteConsolRecord(std::string_view dir, bool isVoid);
+  bool NumberShipment(bool& newLead);
+  bool StartConsolidatedEntry();
+  bool NumberPackage(TShipment& owner, TPackage& package, int number, bool newLead);
+  std::string PackageServiceCode(TShipment& owner, TPackage& package, int number);
+  void FinishNumbering(size_t count);
+  bool TakeSequence(std::string& sequence);
+  bool TakeImporterOfRecord(const TShipment& parent, bool& found);
 
   station::TSystemSettings* settings_;
   std::string error_;

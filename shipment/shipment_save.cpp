@@ -10,6 +10,7 @@
 #include "station/system_settings.h"
 #include "station/table_context.h"
 #include "xbase/engine.h"
+#include "xbase/value.h"
 
 namespace kv::shipment {
 
@@ -19,6 +20,10 @@ bool TShipment::Save(std::string_view dir, std::string_view shipmentTable) {
 
 bool TShipment::SaveShipment(std::string_view dir, std::string_view shipmentTable, bool endOfDay) {
   error_.clear();
+  if (xbase::asciiUpper(shipmentTable) == "SHIPMENT" && !VOID && ConsolMarker && PKG_TYPE != 9 &&
+      !CompleteConsolidatedEntry(dir)) {
+    return false;
+  }
   station::TEngineUse engine;
   const std::string path = detail::TablePath(dir, shipmentTable);
   io::TOpenTable s(engine.Context(), path, "SHIPMENTID", error_);

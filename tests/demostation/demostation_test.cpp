@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "endofday/tracking_numbers.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "shipment/tracking_numbers.h"
 #include "station/system_settings.h"
 #include "tools/demostation/generator.h"
 #include "tools/schema/schema.h"
@@ -205,7 +205,7 @@ TEST_F(DemoStation, TrackingNumbersCarryValidCheckDigits) {
     ASSERT_EQ(t.size(), 18u);
     EXPECT_EQ(t.substr(0, 2), "7Q");
     EXPECT_EQ(t.substr(2, 6), accountOf[p.at("SHIPMENTID")]);
-    EXPECT_EQ(t.back(), endofday::CheckDigit(t.substr(0, 17)));
+    EXPECT_EQ(t.back(), shipment::CheckDigit(t.substr(0, 17)));
     ++checked;
   }
   EXPECT_GT(checked, 500);

@@ -141,6 +141,7 @@ bool generateStation(const GeneratorOptions& options, GenerationReport& report,
     buildShippers(st);
     st.mailbox = "KV" + xbase::asciiUpper(st.mainShipper().address.acct);
     writeRatingTables(st);
+    writeCounterTables(st);
     writeShipments(st, report);
     writeDataTables(st);
     writeProgramTables(st);

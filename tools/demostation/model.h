@@ -112,7 +112,9 @@ std::string cp(std::string_view utf8);
 
 void buildShippers(Station& station);
 void writeRatingTables(Station& station);
-void writeDataTables(Station& station);  // everything but the shipments
+// SHIPPER and SHIPNO, whose counters number the shipments, before them.
+void writeCounterTables(Station& station);
+void writeDataTables(Station& station);  // everything but the shipments and the counters
 void writeShipments(Station& station, GenerationReport& report);
 void writeProgramTables(Station& station);
 void writeSettingsFiles(Station& station, GenerationReport& report);

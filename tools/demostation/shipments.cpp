@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
-#include "endofday/tracking_numbers.h"
+#include "shipment/shipment_numbering.h"
+#include "shipment/tracking_numbers.h"
 #include "tools/demostation/model.h"
 #include "tools/schema/tables.h"
 
@@ -409,24 +411,28 @@ class ShipmentWriter {
     return g;
   }
 
+  // The numbers come from the station's counters (SHIPNO, the main shipper's TRACK_NUM), taken
+  // as the station's programs take them.
   std::string nextTrackingNumber(const std::string& account, std::string_view serviceCode) {
-    st_.trackNumber = st_.trackNumber >= 9999999 ? 1 : st_.trackNumber + 1;
-    char seq[32];
-    std::snprintf(seq, sizeof seq, "%07ld", st_.trackNumber % 10000000);
-    std::string t = "7Q" + xbase::asciiUpper(account) + std::string(serviceCode) + seq;
-    t += endofday::CheckDigit(t);
-    return t;
+    return shipment::PackageTrackingNumber(0, account, serviceCode, nextSequence());
   }
 
   std::string nextTruckNumber(const std::string& account) {
-    st_.trackNumber = st_.trackNumber >= 9999999 ? 1 : st_.trackNumber + 1;
-    char seq[32];
-    std::snprintf(seq, sizeof seq, "%07ld", st_.trackNumber % 10000000);
-    return account + seq;
+    return shipment::PackageTrackingNumber(2, account, "", nextSequence());
+  }
+
+  std::string nextSequence() {
+    std::string sequence = counters_.NextPackageSequence();
+    if (sequence.empty() || sequence == shipment::kNoShipper) {
+      throw std::runtime_error("cannot number the packages: " + counters_.ErrorText());
+    }
+    st_.trackNumber = std::stol(sequence);
+    return sequence;
   }
 
   long nextShipmentId() {
-    st_.shipmentId = st_.shipmentId >= 9999999 ? 1 : st_.shipmentId + 1;
+    st_.shipmentId = counters_.NextShipmentId();
+    if (st_.shipmentId == 0) throw std::runtime_error(counters_.ErrorText());
     return st_.shipmentId;
   }
 
@@ -1105,6 +1111,7 @@ class ShipmentWriter {
   }
 
   Station& st_;
+  shipment::TNumberCounters counters_{st_.dataDir};
   GenerationReport& report_;
   Rng rng_;
   BulkTable shipments_;

@@ -168,7 +168,7 @@ void buildShippers(Station& st) {
   }
 }
 
-void writeDataTables(Station& st) {
+void writeCounterTables(Station& st) {
   {
     BulkTable t(st.dataDir, kShipper, st.counts);
     for (const StationShipper& s : st.shippers) {
@@ -177,6 +177,15 @@ void writeDataTables(Station& st) {
     }
     t.finish();
   }
+  {
+    BulkTable t(st.dataDir, kShipNo, st.counts);
+    t.record().number("SHIPMENTID", static_cast<double>(st.shipmentId));
+    t.append();
+    t.finish();
+  }
+}
+
+void writeDataTables(Station& st) {
   {
     static constexpr struct {
       const char* no;
@@ -203,12 +212,6 @@ void writeDataTables(Station& st) {
       rec.number("HEIGHT", std::round(b.h * cm));
       t.append();
     }
-    t.finish();
-  }
-  {
-    BulkTable t(st.dataDir, kShipNo, st.counts);
-    t.record().number("SHIPMENTID", static_cast<double>(st.shipmentId));
-    t.append();
     t.finish();
   }
   {

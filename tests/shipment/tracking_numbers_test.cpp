@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <utility>
 
-#include "endofday/tracking_numbers.h"
+#include "shipment/tracking_numbers.h"
 
-namespace kv::endofday {
+namespace kv::shipment {
 namespace {
 
 TEST(CheckDigit, KnownNumbers) {
@@ -35,5 +37,20 @@ TEST(CheckDigit, CharacterValues) {
   for (const auto& [c, v] : cases) EXPECT_EQ(CheckValueOf(c), v) << c;
 }
 
+TEST(TrackingNumber, FormatsOfSmallPackagesTrucksAndCombinedEntries) {
+  // "7Q", the account trimmed in capitals, service, sequence, check: 18 characters.
+  const std::string small = PackageTrackingNumber(1, " abc123 ", "01", FormatPackageSequence(42));
+  EXPECT_EQ(small, "7QABC123010000042" + std::string(1, CheckDigit("7QABC123010000042")));
+  EXPECT_EQ(small.size(), 18u);
+  EXPECT_EQ(PackageTrackingNumber(2, "abc123 ", "01", "0000042"), "abc1230000042");
+  EXPECT_EQ(CseLeadNumber("CE", 100250), "CE0001002504");
+  EXPECT_EQ(FormatPackageSequence(9999999), "9999999");
+}
+
+TEST(TrackingNumber, CountersStartAgainAfterTheLastValue) {
+  const std::pair<long, long> cases[] = {{0, 1}, {41, 42}, {9999999, 1}, {-3, 1}};
+  for (const auto& [value, next] : cases) EXPECT_EQ(NextCounterValue(value), next) << value;
+}
+
 }  // namespace
-}  // namespace kv::endofday
+}  // namespace kv::shipment
