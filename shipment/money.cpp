@@ -1,0 +1,52 @@
+#include "shipment/money.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kv::shipment {
+
+namespace {
+
+// Ten-thousandths of a percent: percentages keep up to four decimals.
+constexpr int64_t kPercentScale = 10000;
+// amount (cents) x percent (ten-thousandths) / kDivisor = cents.
+constexpr int64_t kDivisor = 100 * kPercentScale;
+
+int64_t ScaledPercent(double percent) {
+  return std::llround(percent * static_cast<double>(kPercentScale));
+}
+
+}  // namespace
+
+Cents ToCents(double amount) {
+  return std::llround(amount * 100.0);
+}
+
+double ToAmount(Cents cents) {
+  return static_cast<double>(cents) / 100.0;
+}
+
+Cents PercentUp(Cents amount, double percent) {
+  const int64_t product = amount * ScaledPercent(percent);
+  int64_t q = product / kDivisor;
+  if (product % kDivisor != 0 && product > 0) ++q;  // division truncates towards zero
+  return q;
+}
+
+Cents PercentNearest(Cents amount, double percent) {
+  const int64_t product = amount * ScaledPercent(percent);
+  const int64_t half = kDivisor / 2;
+  return product >= 0 ? (product + half) / kDivisor : -((-product + half) / kDivisor);
+}
+
+std::string FormatCents(Cents cents) {
+  char buffer[32];
+  const int64_t whole = std::llabs(cents) / 100;
+  const int64_t fraction = std::llabs(cents) % 100;
+  std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                static_cast<long long>(whole), static_cast<long long>(fraction));
+  return buffer;
+}
+
+}  // namespace kv::shipment
