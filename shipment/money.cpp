@@ -20,7 +20,9 @@ int64_t ScaledPercent(double percent) {
 }  // namespace
 
 Cents ToCents(double amount) {
-  return std::llround(amount * 100.0);
+  // Through millionths first, so that a table's 0.285 (0.28499999... in binary) is 28.5 cents
+  // before it is rounded.
+  return std::llround(std::round(amount * 1e6) / 1e4);
 }
 
 double ToAmount(Cents cents) {
