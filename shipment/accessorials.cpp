@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shipment/billable_weight.h"
+#include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
 #include "shipment/table_io.h"
 #include "station/postal_range.h"
@@ -26,10 +27,6 @@ constexpr Cents kDefaultFreeAmount = 10000;  // 100.00
 constexpr Cents kDefaultStep = 10000;
 constexpr const char* kAllOtherPoints = "ALL OTHER POINTS";
 
-std::string RatingPath(station::TSystemSettings& settings, std::string_view table) {
-  return xbase::SafeDir(settings.RatingDir()) + std::string(table);
-}
-
 std::string CountryOf(const TShipperInfo& block) {
   return io::Trim(block.AddressText(TShipperInfo::kCountry));
 }
@@ -41,10 +38,10 @@ std::string MainShipperCountry(station::TSystemSettings& settings) {
 
 // Opens a table of the rating directory that exists; false with `error` set when it cannot be
 // opened.
-bool OpenExisting(station::TSystemSettings& settings, int cb, std::string_view name,
-                  std::string_view tag, std::optional<io::TOpenTable>& table, std::string* error) {
+bool OpenExisting(const TRatingTables& tables, int cb, std::string_view name, std::string_view tag,
+                  std::optional<io::TOpenTable>& table, std::string* error) {
   std::string why;
-  table.emplace(cb, RatingPath(settings, name), tag, why);
+  table.emplace(cb, tables.Path(name), tag, why);
   if (*table) return true;
   if (error != nullptr) *error = std::string(name) + " cannot be opened: " + why;
   return false;
@@ -88,11 +85,11 @@ Cents DeclaredValueCharge(const TDeclaredValueTable& dv, Cents declared, bool la
 
 // ---- Extended area ------------------------------------------------------------------------
 
-bool CanadianExtendedArea(station::TSystemSettings& settings, int cb, std::string_view postal,
+bool CanadianExtendedArea(const TRatingTables& tables, int cb, std::string_view postal,
                           Cents& amount, std::string* error) {
-  if (!io::TableFileExists(RatingPath(settings, "POSTAL"))) return true;
+  if (!tables.Exists("POSTAL")) return true;
   std::optional<io::TOpenTable> table;
-  if (!OpenExisting(settings, cb, "POSTAL", "POSTAL_TO", table, error)) return false;
+  if (!OpenExisting(tables, cb, "POSTAL", "POSTAL_TO", table, error)) return false;
   if (station::FindPostalRange(table->Handle(), postal)) {
     amount = ToCents(io::OptNum(table->Handle(), "SURCHG_AMT", 0));
   }
@@ -100,12 +97,12 @@ bool CanadianExtendedArea(station::TSystemSettings& settings, int cb, std::strin
 }
 
 // The code under which the international table lists a country.
-bool InternationalCode(station::TSystemSettings& settings, int cb, const std::string& country,
+bool InternationalCode(const TRatingTables& tables, int cb, const std::string& country,
                        std::string& code, std::string* error) {
   code = country;
-  if (country.empty() || !io::TableFileExists(RatingPath(settings, "country"))) return true;
+  if (country.empty() || !tables.Exists("country")) return true;
   std::optional<io::TOpenTable> table;
-  if (!OpenExisting(settings, cb, "country", "CODE", table, error)) return false;
+  if (!OpenExisting(tables, cb, "country", "CODE", table, error)) return false;
   const int t = table->Handle();
   if (xbase::d4seek(t, country) == 0 && io::Trim(io::OptText(t, "CODE")) == country) {
     const std::string iata = io::Trim(io::OptText(t, "IATA"));
@@ -138,14 +135,14 @@ bool MatchesDestination(int t, const TDestination& d) {
          d.postal <= io::Trim(io::OptText(t, "POST_TO"));
 }
 
-bool InternationalExtendedArea(station::TSystemSettings& settings, int cb,
-                               const std::string& country, const TDestination& destination,
-                               bool metric, long weight, Cents& amount, std::string* error) {
+bool InternationalExtendedArea(const TRatingTables& tables, int cb, const std::string& country,
+                               const TDestination& destination, bool metric, long weight,
+                               Cents& amount, std::string* error) {
   std::string code;
-  if (!InternationalCode(settings, cb, country, code, error)) return false;
-  if (!io::TableFileExists(RatingPath(settings, "ZN_INT"))) return true;
+  if (!InternationalCode(tables, cb, country, code, error)) return false;
+  if (!tables.Exists("ZN_INT")) return true;
   std::optional<io::TOpenTable> table;
-  if (!OpenExisting(settings, cb, "ZN_INT", "C_CODE", table, error)) return false;
+  if (!OpenExisting(tables, cb, "ZN_INT", "C_CODE", table, error)) return false;
   const int t = table->Handle();
   const bool found =
       FirstOfCode(t, code, [&] { return MatchesDestination(t, destination); }) ||
@@ -177,16 +174,23 @@ long DeclaredValueSteps(Cents declared, Cents freeAmount, Cents step) {
 bool ExtendedAreaSurcharge(station::TSystemSettings& settings, std::string_view postalCode,
                            std::string_view country, std::string_view province, bool metric,
                            long weight, std::string_view city, Cents& amount, std::string* error) {
+  return ExtendedAreaSurcharge(TRatingTables(settings.RatingDir(), false), postalCode, country,
+                               province, metric, weight, city, amount, error);
+}
+
+bool ExtendedAreaSurcharge(const TRatingTables& tables, std::string_view postalCode,
+                           std::string_view country, std::string_view province, bool metric,
+                           long weight, std::string_view city, Cents& amount, std::string* error) {
   amount = 0;
   const std::string c = io::Trim(country);
   if (c == "US") return true;
   station::TEngineUse engine;
   bool ok;
   if (c == "CA") {
-    ok = CanadianExtendedArea(settings, engine.Context(), postalCode, amount, error);
+    ok = CanadianExtendedArea(tables, engine.Context(), postalCode, amount, error);
   } else {
     const TDestination d{io::Trim(postalCode), io::Trim(province), io::Trim(city)};
-    ok = InternationalExtendedArea(settings, engine.Context(), c, d, metric, weight, amount, error);
+    ok = InternationalExtendedArea(tables, engine.Context(), c, d, metric, weight, amount, error);
   }
   if (!ok) amount = 0;
   return ok;
@@ -194,12 +198,18 @@ bool ExtendedAreaSurcharge(station::TSystemSettings& settings, std::string_view 
 
 bool FuelSurcharge(station::TSystemSettings& settings, DateTime today, int type, Cents amount,
                    Cents& surcharge, std::string* error) {
+  return FuelSurcharge(settings, TRatingTables(settings.RatingDir(), false), today, type, amount,
+                       surcharge, error);
+}
+
+bool FuelSurcharge(station::TSystemSettings& settings, const TRatingTables& tables, DateTime today,
+                   int type, Cents amount, Cents& surcharge, std::string* error) {
   surcharge = 0;
   if (!settings.AddFuelSurcharge().Value() || amount <= 0) return true;
-  if (!io::TableFileExists(RatingPath(settings, "FUEL_SURCHARGE"))) return true;
+  if (!tables.Exists("FUEL_SURCHARGE")) return true;
   station::TEngineUse engine;
   std::optional<io::TOpenTable> table;
-  if (!OpenExisting(settings, engine.Context(), "FUEL_SURCHARGE", "TYPE_DATE", table, error)) {
+  if (!OpenExisting(tables, engine.Context(), "FUEL_SURCHARGE", "TYPE_DATE", table, error)) {
     return false;
   }
   const int t = table->Handle();
@@ -235,17 +245,20 @@ bool TShipment::DeclaredValue(int addCharges, int serviceIndex, bool insideCanad
   TDeclaredValueTable table;
   table.step = ToCents(AddChargeAmount(addCharges, "DV_UNIT"));
   table.perStep = AddChargeAmount(addCharges, "DECL_VAL");
+  std::optional<TRatingTables> own;
+  const TRatingTables& tables =
+      ratingTables_ != nullptr ? *ratingTables_ : own.emplace(Settings().RatingDir(), false);
   station::TEngineUse engine;
   std::optional<io::TOpenTable> open;
   if (serviceIndex >= 0 && serviceIndex < 7) {
     std::string name;
-    if (io::TableFileExists(xbase::SafeDir(Settings().RatingDir()) + "DV_NRATES")) {
+    if (tables.Exists("DV_NRATES")) {
       name = "DV_NRATES";
-    } else if (io::TableFileExists(xbase::SafeDir(Settings().RatingDir()) + "DV_PRATES")) {
+    } else if (tables.Exists("DV_PRATES")) {
       name = "DV_PRATES";
     }
     if (!name.empty()) {
-      if (!OpenExisting(Settings(), engine.Context(), name, "THRESHOLD", open, &error_)) {
+      if (!OpenExisting(tables, engine.Context(), name, "THRESHOLD", open, &error_)) {
         return false;
       }
       table.t = open->Handle();

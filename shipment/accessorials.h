@@ -31,6 +31,7 @@ class TSystemSettings;
 namespace kv::shipment {
 
 using platform::DateTime;
+class TRatingTables;
 
 // The rate-column prefixes of the service levels 0 to 6.
 inline constexpr std::array<const char*, 7> kRateColumnPrefixes = {
@@ -60,6 +61,11 @@ bool ExtendedAreaSurcharge(station::TSystemSettings& settings, std::string_view 
                            std::string_view country, std::string_view province, bool metric,
                            long weight, std::string_view city, Cents& amount,
                            std::string* error = nullptr);
+// The same with the tables of a rating operation (rating_tables.h).
+bool ExtendedAreaSurcharge(const TRatingTables& tables, std::string_view postalCode,
+                           std::string_view country, std::string_view province, bool metric,
+                           long weight, std::string_view city, Cents& amount,
+                           std::string* error = nullptr);
 
 // Fuel-surcharge types.
 inline constexpr int kFuelExpress = 0;     // services 0 to 4
@@ -73,5 +79,7 @@ inline constexpr int kFuelStandardCa = 2;  // service 5 within Canada
 // cannot be opened (`surcharge` 0).
 bool FuelSurcharge(station::TSystemSettings& settings, DateTime today, int type, Cents amount,
                    Cents& surcharge, std::string* error = nullptr);
+bool FuelSurcharge(station::TSystemSettings& settings, const TRatingTables& tables, DateTime today,
+                   int type, Cents amount, Cents& surcharge, std::string* error = nullptr);
 
 }  // namespace kv::shipment

@@ -7,6 +7,7 @@
 
 #include "shipment/accessorials.h"
 #include "shipment/billable_weight.h"
+#include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
 #include "shipment/table_io.h"
 #include "station/services.h"
@@ -102,6 +103,7 @@ void FindServiceRates(int t, TServiceRates& rates, const TServices& services, bo
 
 // What the passes of one RateShipment share.
 struct TShipment::TRatingRun {
+  const TRatingTables tables;  // a snapshot of the rating directory for this operation
   const TOSRate& rates;
   DateTime today;
   TRateOutputs& out;
@@ -109,6 +111,7 @@ struct TShipment::TRatingRun {
   std::string country;
   bool multi = false;
   bool imperial = true;
+  int visualSource = 0;
   std::optional<Cents> extendedArea;  // computed at the first pass that needs it
 };
 
@@ -161,22 +164,24 @@ bool TShipment::RateShipment(TRateOutputs& out, const TOSRate& rates, DateTime t
   error_.clear();
   out = TRateOutputs{};
   const TChargeFields before = ChargesOf(*this);
-  TRatingRun run{rates,
+  TRatingRun run{TRatingTables(Settings().RatingDir(), true),
+                 rates,
                  today,
                  out,
                  TServices(station::TServicesConfig::FromSettings(Settings())),
                  CountryOf(ShipTo),
-                 false,
-                 true,
+                 PKG_COUNT > 1,
+                 Settings().Units() == 0,
+                 Settings().VisualRateSource().Value(),
                  std::nullopt};
-  run.multi = PKG_COUNT > 1;
-  run.imperial = Settings().Units() == 0;
   out.ServiceIndex = run.services.ServiceOption(false, SRV_LVL);
   FindRatingZones(run.services, run.multi);
   ComputeBillableWeight(today);
   out.Weight = xbase::RoundUp(BILL_WGT);
   out.Region = RateRegion(run.country);
+  ratingTables_ = &run.tables;
   const bool ok = RunPasses(run);
+  ratingTables_ = nullptr;
   if (!ok) RestoreCharges(*this, before);
   return ok;
 }
@@ -194,10 +199,7 @@ void TShipment::FindRatingZones(TServices& services, bool multi) {
 }
 
 bool TShipment::RunPasses(TRatingRun& run) {
-  const std::string dir = xbase::SafeDir(Settings().RatingDir());
-  auto exists = [&](std::string_view table) {
-    return io::TableFileExists(dir + std::string(table));
-  };
+  auto exists = [&](std::string_view table) { return run.tables.Exists(table); };
   const bool isReturn = ReturnKind != 0;
   run.out.Passes.resize(3);
   for (int pass = 0; pass < 3; ++pass) run.out.Passes[static_cast<size_t>(pass)].Pass = pass;
@@ -237,10 +239,9 @@ bool TShipment::RunPass(TRatingRun& run, TPassReport& report, const char* rateTa
                         const char* chargesTable) {
   report.RateTable = rateTable;
   report.ChargesTable = chargesTable;
-  const std::string dir = xbase::SafeDir(Settings().RatingDir());
   station::TEngineUse engine;
   std::string why;
-  io::TOpenTable rates(engine.Context(), dir + rateTable, "KEY", why);
+  io::TOpenTable rates(engine.Context(), run.tables.Path(rateTable), "KEY", why);
   if (!rates) {
     error_ = std::string(rateTable) + " cannot be opened: " + why;
     return false;
@@ -271,12 +272,11 @@ bool TShipment::RunPass(TRatingRun& run, TPassReport& report, const char* rateTa
 }
 
 bool TShipment::PassAccessorials(TRatingRun& run, const char* chargesTable, Cents& v, Cents& dv) {
-  const std::string path = xbase::SafeDir(Settings().RatingDir()) + chargesTable;
   station::TEngineUse engine;
   std::optional<io::TOpenTable> charges;
-  if (io::TableFileExists(path)) {
+  if (run.tables.Exists(chargesTable)) {
     std::string why;
-    charges.emplace(engine.Context(), path, "code", why);
+    charges.emplace(engine.Context(), run.tables.Path(chargesTable), "code", why);
     if (!*charges) {
       error_ = std::string(chargesTable) + " cannot be opened: " + why;
       return false;
@@ -289,7 +289,7 @@ bool TShipment::PassAccessorials(TRatingRun& run, const char* chargesTable, Cent
 bool TShipment::ExtendedArea(TRatingRun& run, TPassReport& report) {
   if (!run.extendedArea) {
     Cents x = 0;
-    if (!ExtendedAreaSurcharge(Settings(), ShipTo.PostalCode(), run.country,
+    if (!ExtendedAreaSurcharge(run.tables, ShipTo.PostalCode(), run.country,
                                ShipTo.AddressText(TShipperInfo::kProvince), !run.imperial,
                                run.out.Weight, ShipTo.AddressText(TShipperInfo::kCity), x,
                                &error_)) {
@@ -324,7 +324,8 @@ bool TShipment::Surcharges(TRatingRun& run, TPassReport& report, Cents& e, Cents
   if (!Settings().AddFuelSurcharge().Value() || TOT_WGT <= 0 || u > 5) return true;
   int type = kFuelExpress;
   if (u == 5) type = run.country != "CA" || retail ? kFuelStandard : kFuelStandardCa;
-  if (!FuelSurcharge(Settings(), run.today, type, e, report.Fuel, &error_)) return false;
+  if (!FuelSurcharge(Settings(), run.tables, run.today, type, e, report.Fuel, &error_))
+    return false;
   v += report.Fuel;
   return true;
 }
@@ -334,9 +335,9 @@ bool TShipment::PassTaxes(TRatingRun& run, TPassReport& report) {
   const TShipperInfo* origin = ReturnKind != 0 ? &Shipper : main;
   const std::string province =
       origin == nullptr ? std::string() : origin->AddressText(TShipperInfo::kProvince);
-  if (!ApplyTaxes(Settings(), run.today, province, ShipTo.AddressText(TShipperInfo::kProvince),
-                  run.country, report.Accessorials, report.Freight, BILL_FRT, report.Taxes,
-                  &error_)) {
+  if (!ApplyTaxes(Settings(), run.tables, run.today, province,
+                  ShipTo.AddressText(TShipperInfo::kProvince), run.country, report.Accessorials,
+                  report.Freight, BILL_FRT, report.Taxes, &error_)) {
     return false;
   }
   if (BILL_FRT == 2 || BILL_FRT == 3) report.Taxes.Taxes = TTaxes{};
@@ -362,7 +363,7 @@ void TShipment::StorePass(const TPassReport& report) {
 }
 
 void TShipment::Hand(TRatingRun& run, const TPassReport& report) {
-  const bool visual = report.Pass == Settings().VisualRateSource().Value();
+  const bool visual = report.Pass == run.visualSource;
   const bool isReturn = ReturnKind != 0;
   if (visual || (isReturn && report.Pass <= 1)) {
     run.out.Rates = report.Rates;

@@ -1,6 +1,9 @@
 #include "shipment/sales_taxes.h"
 
+#include <optional>
+
 #include "shipment/accessorials.h"
+#include "shipment/rating_tables.h"
 #include "shipment/table_io.h"
 #include "station/shipper_info.h"
 #include "station/system_settings.h"
@@ -26,21 +29,25 @@ std::string_view HstCode(std::string_view province, bool afterCutOver) {
   return "";
 }
 
-// The rates of one computation, read as they are needed.
+// The rates of one computation, from one opening of ADD_CHRG (none when it is missing).
 class TRates {
  public:
-  TRates(station::TSystemSettings& settings, std::string* error)
-      : settings_(settings), error_(error) {}
-  double Of(std::string_view code) {
-    double rate = 0;
-    if (!TaxRateOf(settings_, code, rate, error_)) failed_ = true;
-    return rate;
+  TRates(const TRatingTables& tables, std::string* error) {
+    if (!tables.Exists("ADD_CHRG")) return;
+    std::string why;
+    table_.emplace(engine_.Context(), tables.Path("ADD_CHRG"), "code", why);
+    if (*table_) return;
+    failed_ = true;
+    if (error != nullptr) *error = "ADD_CHRG cannot be opened: " + why;
+  }
+  double Of(std::string_view code) const {
+    return table_ && *table_ ? AddChargeAmount(table_->Handle(), code) : 0;
   }
   bool Failed() const { return failed_; }
 
  private:
-  station::TSystemSettings& settings_;
-  std::string* error_;
+  station::TEngineUse engine_;
+  std::optional<io::TOpenTable> table_;
   bool failed_ = false;
 };
 
@@ -52,27 +59,26 @@ DateTime TaxCutOverDate() {
 
 bool TaxRateOf(station::TSystemSettings& settings, std::string_view code, double& rate,
                std::string* error) {
-  rate = 0;
-  const std::string path = xbase::SafeDir(settings.RatingDir()) + "ADD_CHRG";
-  if (!io::TableFileExists(path)) return true;
-  station::TEngineUse engine;
-  std::string why;
-  io::TOpenTable table(engine.Context(), path, "code", why);
-  if (!table) {
-    if (error != nullptr) *error = "ADD_CHRG cannot be opened: " + why;
-    return false;
-  }
-  rate = AddChargeAmount(table.Handle(), code);
-  return true;
+  const TRates rates(TRatingTables(settings.RatingDir(), false), error);
+  rate = rates.Of(code);
+  return !rates.Failed();
 }
 
 bool ComputeTaxes(station::TSystemSettings& settings, DateTime today, std::string_view origin,
                   std::string_view destination, std::string_view country, Cents amount,
                   TTaxes& taxes, std::string* error) {
+  return ComputeTaxes(settings, TRatingTables(settings.RatingDir(), false), today, origin,
+                      destination, country, amount, taxes, error);
+}
+
+bool ComputeTaxes(station::TSystemSettings& settings, const TRatingTables& tables, DateTime today,
+                  std::string_view origin, std::string_view destination, std::string_view country,
+                  Cents amount, TTaxes& taxes, std::string* error) {
   taxes = TTaxes{};
   if (!StationInCanada(settings)) return true;
   const std::string o = io::Trim(origin), d = io::Trim(destination), c = io::Trim(country);
-  TRates rates(settings, error);
+  const TRates rates(tables, error);
+  if (rates.Failed()) return false;
   const bool afterCutOver = today >= TaxCutOverDate();
   bool belowThreshold = false;
   if (c == "CA") {
@@ -89,15 +95,22 @@ bool ComputeTaxes(station::TSystemSettings& settings, DateTime today, std::strin
   if (o == "QC" && ((c == "CA" && d == "QC") || (c != "CA" && belowThreshold))) {
     taxes.QST = PercentUp(amount + taxes.GST, rates.Of("QST_TAX"));
   }
-  if (rates.Failed()) taxes = TTaxes{};
-  return !rates.Failed();
+  return true;
 }
 
 bool ApplyTaxes(station::TSystemSettings& settings, DateTime today, std::string_view origin,
                 std::string_view destination, std::string_view country, Cents accessorials,
                 Cents freight, int billFrt, TAppliedTaxes& result, std::string* error) {
+  return ApplyTaxes(settings, TRatingTables(settings.RatingDir(), false), today, origin,
+                    destination, country, accessorials, freight, billFrt, result, error);
+}
+
+bool ApplyTaxes(station::TSystemSettings& settings, const TRatingTables& tables, DateTime today,
+                std::string_view origin, std::string_view destination, std::string_view country,
+                Cents accessorials, Cents freight, int billFrt, TAppliedTaxes& result,
+                std::string* error) {
   result = TAppliedTaxes{};
-  const bool ok = ComputeTaxes(settings, today, origin, destination, country,
+  const bool ok = ComputeTaxes(settings, tables, today, origin, destination, country,
                                freight + accessorials, result.Taxes, error);
   if (billFrt == 2 || billFrt == 3) return ok;
   result.TotalTax = result.Taxes.Sum();

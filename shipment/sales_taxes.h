@@ -25,6 +25,7 @@ class TSystemSettings;
 namespace kv::shipment {
 
 using platform::DateTime;
+class TRatingTables;
 
 struct TTaxes {
   Cents GST = 0;
@@ -49,6 +50,8 @@ DateTime TaxCutOverDate();
 bool TaxRateOf(station::TSystemSettings& settings, std::string_view code, double& rate,
                std::string* error = nullptr);
 
+// ComputeTaxes reads the rates it needs from one opening of ADD_CHRG.
+//
 // The four taxes on `amount` shipped from province `origin` to province `destination` of
 // country `country` (codes compared trimmed), on `today`. All 0 at a station whose main shipper
 // is not in "CA" (or that has none). False when ADD_CHRG exists and cannot be read; the taxes are
@@ -56,6 +59,9 @@ bool TaxRateOf(station::TSystemSettings& settings, std::string_view code, double
 bool ComputeTaxes(station::TSystemSettings& settings, DateTime today, std::string_view origin,
                   std::string_view destination, std::string_view country, Cents amount,
                   TTaxes& taxes, std::string* error = nullptr);
+bool ComputeTaxes(station::TSystemSettings& settings, const TRatingTables& tables, DateTime today,
+                  std::string_view origin, std::string_view destination, std::string_view country,
+                  Cents amount, TTaxes& taxes, std::string* error = nullptr);
 
 // ComputeTaxes on freight + accessorials, with the total tax and the grand total; with
 // `billFrt` 2 or 3 (freight billed to the consignee or a third party) the taxes are still
@@ -63,5 +69,9 @@ bool ComputeTaxes(station::TSystemSettings& settings, DateTime today, std::strin
 bool ApplyTaxes(station::TSystemSettings& settings, DateTime today, std::string_view origin,
                 std::string_view destination, std::string_view country, Cents accessorials,
                 Cents freight, int billFrt, TAppliedTaxes& result, std::string* error = nullptr);
+bool ApplyTaxes(station::TSystemSettings& settings, const TRatingTables& tables, DateTime today,
+                std::string_view origin, std::string_view destination, std::string_view country,
+                Cents accessorials, Cents freight, int billFrt, TAppliedTaxes& result,
+                std::string* error = nullptr);
 
 }  // namespace kv::shipment

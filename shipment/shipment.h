@@ -61,6 +61,7 @@ using platform::DateTime;
 struct TOSRate;
 struct TRateOutputs;
 struct TPassReport;
+class TRatingTables;
 
 // The shipment references: 0 to 4 are REFERENCE0..REFERENCE4; 5 is held but never stored.
 using TReferences = std::array<std::string, 6>;
@@ -401,6 +402,7 @@ class TShipment : public TShipmentData {
 
   station::TSystemSettings* settings_;
   std::string error_;
+  const TRatingTables* ratingTables_ = nullptr;  // the rating directory while RateShipment runs
 };
 
 }  // namespace kv::shipment
