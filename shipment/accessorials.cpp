@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shipment/billable_weight.h"
 #include "shipment/rating_tables.h"
@@ -49,37 +50,49 @@ bool OpenExisting(const TRatingTables& tables, int cb, std::string_view name, st
 
 // ---- Declared value -----------------------------------------------------------------------
 
-// The declared-value table of a pass, with its free amount and minimum for one service.
+// The declared-value table of a pass for one service, read once from the top in THRESHOLD
+// order: its free amount, its minimum and every row's threshold, type and amount.
 struct TDeclaredValueTable {
-  int t = 0;
-  std::string column;  // the service's column
+  struct TRow {
+    Cents threshold;
+    long type;
+    Cents amount;
+  };
+  bool used = false;
+  std::vector<TRow> rows;
   Cents freeAmount = kDefaultFreeAmount;
   Cents minimum = 0;
   Cents step = 0;
-  double perStep = 0;  // "DECL_VAL", without a table
+  Cents perStep = 0;  // "DECL_VAL", without a table
 };
 
-void ReadDeclaredValueLimits(TDeclaredValueTable& dv) {
-  for (int r = xbase::d4top(dv.t); r == 0 && !xbase::d4eof(dv.t); r = xbase::d4skip(dv.t, 1)) {
-    const long type = io::OptInt(dv.t, "T_TYPE", 0);
-    if (type == 1) dv.freeAmount = ToCents(io::OptNum(dv.t, dv.column, 100));
-    if (type == 2) dv.minimum = ToCents(io::OptNum(dv.t, dv.column, 0));
+void ReadDeclaredValueTable(int t, const std::string& column, TDeclaredValueTable& dv) {
+  dv.used = true;
+  for (int r = xbase::d4top(t); r == 0 && !xbase::d4eof(t); r = xbase::d4skip(t, 1)) {
+    const long type = io::OptInt(t, "T_TYPE", 0);
+    const Cents amount = ToCents(io::OptNum(t, column, type == 1 ? 100 : 0));
+    if (type == 1) dv.freeAmount = amount;
+    if (type == 2) dv.minimum = amount;
+    dv.rows.push_back({ToCents(io::OptNum(t, "THRESHOLD", 0)), type, amount});
   }
 }
 
-// The charge of one declared value. `lastWhenAbove`: a value above every threshold takes the
-// table's last record; otherwise it finds none and pays the minimum.
+// The charge of one declared value: the row at or next above the value (`lastWhenAbove`: a
+// value above every threshold takes the last row; otherwise it finds none and pays the minimum).
 Cents DeclaredValueCharge(const TDeclaredValueTable& dv, Cents declared, bool lastWhenAbove) {
   const long n = DeclaredValueSteps(declared, dv.freeAmount, dv.step);
   if (n == 0) return 0;
-  if (dv.t == 0) return ToCents(dv.perStep) * n;
-  int r = xbase::d4seekDouble(dv.t, ToAmount(declared));
-  if (r == 3 && lastWhenAbove) r = xbase::d4bottom(dv.t);
-  Cents charge = 0;
-  if ((r == 0 || r == 2) && !xbase::d4eof(dv.t)) {
-    const long type = io::OptInt(dv.t, "T_TYPE", 0);
-    if (type > 2) charge = ToCents(io::OptNum(dv.t, dv.column, 0)) * (type == 3 ? n : 1);
+  if (!dv.used) return dv.perStep * n;
+  const TDeclaredValueTable::TRow* row = nullptr;
+  for (const auto& r : dv.rows) {
+    if (r.threshold >= declared) {
+      row = &r;
+      break;
+    }
   }
+  if (row == nullptr && lastWhenAbove && !dv.rows.empty()) row = &dv.rows.back();
+  Cents charge = 0;
+  if (row != nullptr && row->type > 2) charge = row->amount * (row->type == 3 ? n : 1);
   return std::max(charge, dv.minimum);
 }
 
@@ -244,7 +257,6 @@ bool TShipment::DeclaredValue(int addCharges, int serviceIndex, bool insideCanad
   if (DECL_VALUE <= 0) return true;
   TDeclaredValueTable table;
   table.step = ToCents(AddChargeAmount(addCharges, "DV_UNIT"));
-  table.perStep = AddChargeAmount(addCharges, "DECL_VAL");
   std::optional<TRatingTables> own;
   const TRatingTables& tables =
       ratingTables_ != nullptr ? *ratingTables_ : own.emplace(Settings().RatingDir(), false);
@@ -261,11 +273,11 @@ bool TShipment::DeclaredValue(int addCharges, int serviceIndex, bool insideCanad
       if (!OpenExisting(tables, engine.Context(), name, "THRESHOLD", open, &error_)) {
         return false;
       }
-      table.t = open->Handle();
-      table.column = kRateColumnPrefixes[static_cast<size_t>(serviceIndex)];
-      ReadDeclaredValueLimits(table);
+      ReadDeclaredValueTable(open->Handle(), kRateColumnPrefixes[static_cast<size_t>(serviceIndex)],
+                             table);
     }
   }
+  if (!table.used) table.perStep = ToCents(AddChargeAmount(addCharges, "DECL_VAL"));
   if (insideCanada) {
     for (size_t i = 0; i < PackageLimit(); ++i) {
       dv += DeclaredValueCharge(table, ToCents(Packages[i]->DECL_VAL), false);
@@ -279,7 +291,7 @@ bool TShipment::DeclaredValue(int addCharges, int serviceIndex, bool insideCanad
 Cents TShipment::OptionCharges(int t, const TOSRate& rates, bool insideCanada) const {
   Cents v = 0;
   auto add = [&](std::string_view code, long times = 1) {
-    v += ToCents(AddChargeAmount(t, code)) * times;
+    if (times != 0) v += ToCents(AddChargeAmount(t, code)) * times;
   };
   if (ShipTo.NotifyEnabled) {
     bool ship = false, other = false;
