@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shipment/billable_weight.h"
+#include "shipment/rating_report.h"
 #include "shipment/shipment.h"
 #include "shipment/table_io.h"
 #include "station/services.h"
@@ -466,6 +467,26 @@ TEST_F(RateShipmentTest, ATableThatCannotBeReadLeavesTheChargesAsTheyWere) {
 
   EXPECT_FALSE(s->Rerate());
   for (float* f : Charges(*s)) EXPECT_FLOAT_EQ(*f, kUntouched);
+}
+
+TEST_F(RateShipmentTest, TheReportShowsEachPassAndWhyOneDidNotRun) {
+  std::filesystem::remove(station_.st.rating + "/MRATES.dbf");
+  station::TSystemSettings& settings = station_.Settings();
+  auto s = Shipment(settings);
+  s->SHIPMENTID = 4711;
+  TRateOutputs out;
+  ASSERT_TRUE(Rate(*s, out)) << s->ErrorText();
+  const std::string report = RatingReport(*s, out);
+  EXPECT_NE(report.find("Shipment 4711, service 01 (index 1), region CAN, billable weight 5"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Pass 1 (account): nrates, Add_chrgn"), std::string::npos) << report;
+  EXPECT_NE(report.find("Pass 2 (MRATES family): not run, no MRATES table"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("    express *                           16.00\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("    HST                                  3.38\n"), std::string::npos)
+      << report;
 }
 
 TEST_F(RateShipmentTest, RerateStoresTheCharges) {
