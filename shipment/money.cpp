@@ -13,7 +13,11 @@ constexpr int64_t kPercentScale = 10000;
 // amount (cents) x percent (ten-thousandths) / kDivisor = cents.
 constexpr int64_t kDivisor = 100 * kPercentScale;
 
-int64_t ScaledPercent(double percent) {
+// Products of an amount and a percentage are formed in 128 bits: a billable weight or rate
+// read from a damaged record must not overflow them.
+__extension__ typedef __int128 Wide;
+
+Wide ScaledPercent(double percent) {
   return std::llround(percent * static_cast<double>(kPercentScale));
 }
 
@@ -30,16 +34,17 @@ double ToAmount(Cents cents) {
 }
 
 Cents PercentUp(Cents amount, double percent) {
-  const int64_t product = amount * ScaledPercent(percent);
-  int64_t q = product / kDivisor;
+  const Wide product = static_cast<Wide>(amount) * ScaledPercent(percent);
+  Wide q = product / kDivisor;
   if (product % kDivisor != 0 && product > 0) ++q;  // division truncates towards zero
-  return q;
+  return static_cast<Cents>(q);
 }
 
 Cents PercentNearest(Cents amount, double percent) {
-  const int64_t product = amount * ScaledPercent(percent);
-  const int64_t half = kDivisor / 2;
-  return product >= 0 ? (product + half) / kDivisor : -((-product + half) / kDivisor);
+  const Wide product = static_cast<Wide>(amount) * ScaledPercent(percent);
+  const Wide half = kDivisor / 2;
+  return static_cast<Cents>(product >= 0 ? (product + half) / kDivisor
+                                         : -((-product + half) / kDivisor));
 }
 
 std::string FormatCents(Cents cents) {
