@@ -47,6 +47,7 @@
 #include "platform/datetime.h"
 #include "shipment/box_info.h"
 #include "shipment/invoice_line.h"
+#include "shipment/money.h"
 #include "shipment/package.h"
 #include "station/shipper_info.h"
 
@@ -59,6 +60,9 @@ namespace kv::shipment {
 
 using platform::DateTime;
 struct TOSRate;
+struct TRateOutputs;
+struct TPassReport;
+class TRatingTables;
 
 // The shipment references: 0 to 4 are REFERENCE0..REFERENCE4; 5 is held but never stored.
 using TReferences = std::array<std::string, 6>;
@@ -341,11 +345,63 @@ class TShipment : public TShipmentData {
   // program; without one they are dropped.
   std::function<void(const std::string& caption, const std::string& text)> OnWarning;
 
-  // ---- Rating (rating.h) -------------------------------------------------------------------
+  // ---- Rating (rating.h, accessorials.h, sales_taxes.h) -----------------------------------
 
-  // Rates the shipment again from the station's rate tables and stores the charges and taxes
-  // in its charge fields. False with ErrorText set when a rate table that exists cannot be read.
+  // Rates the shipment again from the station's rate tables (the Canadian large-package values,
+  // then RateShipment) and keeps only what RateShipment stores in the shipment. `today` decides
+  // the tax rules and the fuel surcharge in effect. False with ErrorText set when a table that
+  // exists cannot be opened; the charge fields are then left as they were.
   bool Rerate();
+  bool Rerate(DateTime today);
+
+  // Rates the shipment at its three families (rating.h): the zones of its consignee (a return:
+  // the Canadian return zones by the shipper's zone table), the weights again
+  // (ComputeBillableWeight), then each pass that is not skipped: the accessorials with the
+  // pass's additional-charges table, the seven service rates, the early-morning rate of a
+  // shipment to "MEX" or "INT" (the international early-morning charge plus the rate of service
+  // 1), the freight E of SRV_LVL's service (0 with BILL_FRT 2 or 3 and for a code without a
+  // row), the extended-area surcharge x (found once, at the first pass; EXT_A_SCHG = x above 0):
+  // with E above 0 it is added to E and to every service rate above 0, or, at a retail station
+  // ("ZALRetail") with "Allow EAS Discounts" and a consignee outside Canada, (100 - CONS_ADDC)
+  // percent of it (to the nearest cent) goes to the accessorials; CONS_ADDC becomes 0 without a
+  // surcharge and CONS_CHRG becomes x at a retail station. Then the fuel surcharge (services 0
+  // to 5, with "Add Fuel Surcharge" and TOT_WGT above 0), H = accessorials + declared-value
+  // charge (0 with BILL_FRT 2 or 3), the taxes (ApplyTaxes; stored as 0 with BILL_FRT 2 or 3;
+  // origin province: the shipper's for a return, the main shipper's otherwise) and the pass's
+  // stores. `out` receives the rates and H of the pass named by "Visual Rate Source" (of passes
+  // 0 and 1 for a return) and its total tax and grand total (of every pass run for a return), and
+  // a report of every pass. False with ErrorText set when a table that exists cannot be opened;
+  // the charge fields (the three families, ADD_CHARGE, CONS_CHRG, CONS_ADDC, EXT_A_SCHG) are
+  // then left as they were, while the weights keep their new values.
+  bool RateShipment(TRateOutputs& out, const TOSRate& rates);
+  bool RateShipment(TRateOutputs& out, const TOSRate& rates, DateTime today);
+
+  // The accessorial total `v` and the declared-value charge `dv` of the shipment from the open
+  // additional-charges table `addCharges` (0: every code costs 0), for service index
+  // `serviceIndex` (7: no declared-value table) and the consignee country `country`. Inside
+  // Canada means the main shipper and `country` are both "CA".
+  //   Declared value, when DECL_VALUE is above 0: the free amount (100.00) and minimum (0) of
+  //     DV_NRATES, else DV_PRATES, for the service; steps of "DV_UNIT" (100.00 when not above 0);
+  //     the record at or above the value: T_TYPE 3 its column per step, above 3 its column once,
+  //     at least the minimum; without a table "DECL_VAL" per step. Inside Canada package by
+  //     package (a value above every threshold pays the minimum); otherwise once for DECL_VALUE
+  //     (a value above every threshold takes the last record).
+  //   "NTF1", "NTF2" for the consignee's notifications; per package (the first PKG_COUNT) the
+  //     large-package charge of `rates` for OVER_SIZE, else a count for "ADD_HAND"; "COD"
+  //     ("US_COD" from Canada to the US), "DRY_ICE" per package; "DC", "DC-SR", "DC-ASR" per
+  //     package inside Canada, the highest once from a Canadian station to another country;
+  //     "EXP_COD", "SAT_DELV" times PKG_COUNT, "VCD", "PRO_RESP"; "F/C", "TPB" inside Canada,
+  //     "SDV" or "F/D" to a country other than "US", "MX", "PR"; "PRL", "ERL", "P&M", "RS1",
+  //     "OCT" for return kinds 1 to 5; dangerous goods from Canada by FirstDangerRegulation
+  //     ("IATA" or "TDG"; the costliest line per package); "RES_CA" from Canada, "RES_US" from
+  //     the US on service 5.
+  // False with ErrorText set when a declared-value table exists and cannot be opened (v 0).
+  bool ComputeAccessorials(int addCharges, Cents& v, const TOSRate& rates, int serviceIndex,
+                           std::string_view country, Cents& dv);
+
+  // "" without IDG; otherwise the REG_SET of the first dangerous-goods line of the first of the
+  // first PKG_COUNT packages that has one ("" when none has).
+  std::string FirstDangerRegulation() const;
 
   const std::string& ErrorText() const { return error_; }
   station::TSystemSettings& Settings() const { return *settings_; }
@@ -375,6 +431,24 @@ class TShipment : public TShipmentData {
   double CanadianDimWeight(TPackage& p, const TWeightService& service, double volume,
                            TOSRate& rates);
   void AddPackageWeights(const TPackage& p, bool first, const TWeightService& service);
+
+  // Rating (rating.cpp, accessorials.cpp).
+  struct TRatingRun;
+  size_t PackageLimit() const;  // the first PKG_COUNT packages that exist
+  void FindRatingZones(station::TServices& services, bool multi);
+  bool RunPasses(TRatingRun& run);
+  bool RunPass(TRatingRun& run, TPassReport& report, const char* rateTable,
+               const char* chargesTable);
+  bool PassAccessorials(TRatingRun& run, const char* chargesTable, Cents& v, Cents& dv);
+  bool ExtendedArea(TRatingRun& run, TPassReport& report);
+  bool Surcharges(TRatingRun& run, TPassReport& report, Cents& e, Cents& v);
+  bool PassTaxes(TRatingRun& run, TPassReport& report);
+  void StorePass(const TPassReport& report);
+  void Hand(TRatingRun& run, const TPassReport& report);
+  bool DeclaredValue(int addCharges, int serviceIndex, bool insideCanada, Cents& dv);
+  Cents OptionCharges(int t, const TOSRate& rates, bool insideCanada) const;
+  Cents BillingCharges(int t, bool insideCanada) const;
+  Cents DangerAndResidentialCharges(int t, int serviceIndex) const;
 
   bool MultiShipperHV() const;
   void LoadHeader(int t);
@@ -412,6 +486,7 @@ class TShipment : public TShipmentData {
 
   station::TSystemSettings* settings_;
   std::string error_;
+  const TRatingTables* ratingTables_ = nullptr;  // the rating directory while RateShipment runs
 };
 
 }  // namespace kv::shipment
