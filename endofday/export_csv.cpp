@@ -123,7 +123,7 @@ bool ExportCsvFile(station::TSystemSettings& settings, TStatusSink& sink,
   const std::string path = platform::joinPath(outputDir, "EXPORT.CSV");
   TStringFile file(path);
   if (file.Failed()) {
-    ReportExportOpenFailure(settings.Language().Value(), sink, path);
+    ReportExportOpenFailure(settings.Language().Value(), sink, file.FilePath());
     return false;
   }
   station::TEngineUse engine;

@@ -371,7 +371,7 @@ bool ExportDialUpFile(station::TSystemSettings& settings, TStatusSink& sink,
   const std::string path = platform::joinPath(outputDir, "SHP364.NXV");
   TStringFile file(path);
   if (file.Failed()) {
-    ReportExportOpenFailure(language, sink, path);
+    ReportExportOpenFailure(language, sink, file.FilePath());
     return false;
   }
   TShipperPostals postals(cb, settings.ShipperDir(), settings.MultiShipper().Value());

@@ -707,11 +707,17 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
   if (config.consolidation) {
     config.Status(
         config.Text("Consolidating Shipments...", "Consolidation des envois en cours..."));
-    if (!ConsolidateShipments(config, work("shipnday"), work("packnday"), work("dngrnday"))) {
+    TConsolidation done;
+    if (!ConsolidateShipments(config, work("shipnday"), work("packnday"), work("dngrnday"),
+                              &done)) {
       config.Status(config.Text("The day's shipments could not be consolidated",
                                 "Les envois de la journée n'ont pas pu être consolidés"));
       return kUpdateStoppedHalfWay;
     }
+    const std::string merged = std::to_string(done.merged);
+    const std::string into = std::to_string(done.survivors);
+    config.Status(config.Text(merged + " shipment(s) merged into " + into + " other(s)",
+                              merged + " envoi(s) regroupé(s) dans " + into + " autre(s)"));
   }
   return kUpdated;
 }

@@ -24,6 +24,13 @@ int Count(const std::vector<std::string>& lines, const std::string& prefix) {
   return n;
 }
 
+Ship Shipment(long id, int packages) {
+  Ship s;
+  s.id = id;
+  s.pkgCount = packages;
+  return s;
+}
+
 bool Has(const std::vector<std::string>& lines, const std::string& text) {
   return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
@@ -31,8 +38,8 @@ bool Has(const std::vector<std::string>& lines, const std::string& text) {
 TEST(CloseExports, TwoClosesAppendTheirLinesToBothFiles) {
   Station st;
   std::filesystem::create_directories(std::filesystem::path(st.Dir()) / "SEND");
-  auto& settings = st.Settings({{"DLSEnable", "1"}, {"CreateFile", "1"}});
-  st.AddShipment({.id = 1, .pkgCount = 2});
+  auto& settings = st.Settings({{"DLSEnable", "1"}, {"Export File Options/CreateFile", "1"}});
+  st.AddShipment(Shipment(1, 2));
   TStatusLines lines;
   TEndOfDayResult result;
   ASSERT_EQ(RunEndOfDay(settings, lines, testOptions(), &result), kCloseDone)
@@ -42,7 +49,7 @@ TEST(CloseExports, TwoClosesAppendTheirLinesToBothFiles) {
   EXPECT_TRUE(Has(lines.lines, "Creating Export Files to Upload..."));
   EXPECT_TRUE(Has(lines.lines, "Creating EOD Export File"));
 
-  st.AddShipment({.id = 2, .pkgCount = 1});
+  st.AddShipment(Shipment(2, 1));
   ASSERT_EQ(RunEndOfDay(settings, lines, testOptions(), &result), kCloseDone)
       << ::testing::PrintToString(lines.lines);
   const auto dialUp = FileLines(st.Path("SEND/SHP364.NXV"));
@@ -58,7 +65,7 @@ TEST(CloseExports, TwoClosesAppendTheirLinesToBothFiles) {
 TEST(CloseExports, AnExportFileThatCannotBeOpenedIsReportedAndTheDayStaysClosed) {
   Station st;  // no SEND directory
   auto& settings = st.Settings({{"DLSEnable", "1"}});
-  st.AddShipment({.id = 1});
+  st.AddShipment(Shipment(1, 1));
   TStatusLines lines;
   TEndOfDayResult result;
   EXPECT_EQ(RunEndOfDay(settings, lines, testOptions(), &result), kCloseExportFailed);
@@ -76,7 +83,7 @@ TEST(CloseExports, AConsolidationThatCannotRunUndoesTheClose) {
   // These working tables lack the consignee fields the consolidation groups by.
   Station st;
   auto& settings = st.Settings({{"Consolidation", "1"}});
-  st.AddShipment({.id = 1});
+  st.AddShipment(Shipment(1, 1));
   TStatusLines lines;
   EXPECT_EQ(RunEndOfDay(settings, lines, testOptions()), kCloseUndone);
   EXPECT_TRUE(Has(lines.lines, "Consolidating Shipments..."));

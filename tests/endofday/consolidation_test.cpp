@@ -34,7 +34,7 @@ struct DayShip {
   double weight = 10;  // per package
   double declared = 0;
   double addCharge = 0;
-  std::function<void(int t)> more;
+  std::function<void(int t)> more = {};
 };
 
 class ConsolidationTest : public ::testing::Test {
@@ -185,10 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"ConsolidatedEntry", [](DayShip& s) { s.gcc = 1; }, false, {1, 3}},
         SplitCase{"DangerousGoods", [](DayShip& s) { s.idg = true; }, false, {1, 3}},
         SplitCase{"NotificationWithCustomerId",
-                  [](DayShip& s) { s.more = [](int t) { x::treplace(t, "NTFENABLE", true); }; },
+                  [](DayShip& s) { s.more = [](int rec) { x::treplace(rec, "NTFENABLE", true); }; },
                   false,
                   {1, 3}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitCase>& c) { return std::string(c.param.name); });
 
 TEST_F(ConsolidationTest, DangerousGoodsFirstInTheTagIsNeverTheSurvivor) {
   // Record order decides the order within one key: the dangerous-goods shipment comes first.

@@ -166,34 +166,36 @@ TEST_F(ExportTest, DialUpHeaderAndPackageLinesFieldByField) {
   const auto file = Lines(st.Path("SEND/SHP364.NXV"));
   ASSERT_EQ(file.size(), 3u);
   const auto& h = file[0];
-  // "H", "9" and 146 fields: h[n + 1] is field n.
-  ASSERT_EQ(h.size(), 148u);
+  // "H", "9" and the fields. Fields 11 to 24 are the consignee's twelve, so every field after
+  // them sits two places before its number.
+  ASSERT_EQ(h.size(), 146u);
+  auto field = [&h](int n) { return h[static_cast<size_t>(1 + (n <= 24 ? n : n - 2))]; };
   EXPECT_EQ(h[0], "H");
   EXPECT_EQ(h[1], "9");
-  EXPECT_EQ(h[1 + 1], "\"" + Station::TrackOf(7) + "\"");  // 16 or more: the shipment's own
-  EXPECT_EQ(h[1 + 2], "7");
-  EXPECT_EQ(h[1 + 3], "\"12/15/2026\"");
-  EXPECT_EQ(h[1 + 5], "");  // no close date
-  EXPECT_EQ(h[1 + 9], "\"123456\"");
-  EXPECT_EQ(h[1 + 10], "\"M5V2T6\"");  // no SHIPPER row of its own: the shipment's
-  EXPECT_EQ(h[1 + 12], "\"ACME WEST\"");
-  EXPECT_EQ(h[1 + 19], "\"US\"");
-  EXPECT_EQ(h[1 + 49], "\"PKG\"");
-  EXPECT_EQ(h[1 + 50], "2");
-  EXPECT_EQ(h[1 + 51], "\"Imperial\"");
-  EXPECT_EQ(h[1 + 52], "12.50");
-  EXPECT_EQ(h[1 + 53], "12.50");
-  EXPECT_EQ(h[1 + 54], "5");
-  EXPECT_EQ(h[1 + 56], "31.40");
-  EXPECT_EQ(h[1 + 57], "");
-  EXPECT_EQ(h[1 + 67], "\"PRE\"");
-  EXPECT_EQ(h[1 + 68], "\"PO-77\"");
-  EXPECT_EQ(h[1 + 70], "\"BIN1\"");  // the first package's references
-  EXPECT_EQ(h[1 + 76], "\"PO-77\"");
-  EXPECT_EQ(h[1 + 78], "\"N\"");
-  EXPECT_EQ(h[1 + 84], "\"N\"");
-  EXPECT_EQ(h[1 + 88], "\"N\"");
-  EXPECT_EQ(h[1 + 146], "\"N\"");
+  EXPECT_EQ(field(1), "\"" + Station::TrackOf(7) + "\"");  // 16 or more: the shipment's own
+  EXPECT_EQ(field(2), "7");
+  EXPECT_EQ(field(3), "\"12/15/2026\"");
+  EXPECT_EQ(field(5), "");  // no close date
+  EXPECT_EQ(field(9), "\"123456\"");
+  EXPECT_EQ(field(10), "\"M5V2T6\"");  // no SHIPPER row of its own: the shipment's
+  EXPECT_EQ(field(12), "\"ACME WEST\"");
+  EXPECT_EQ(field(19), "\"US\"");
+  EXPECT_EQ(field(49), "\"PKG\"");
+  EXPECT_EQ(field(50), "2");
+  EXPECT_EQ(field(51), "\"Imperial\"");
+  EXPECT_EQ(field(52), "12.50");
+  EXPECT_EQ(field(53), "12.50");
+  EXPECT_EQ(field(54), "5");
+  EXPECT_EQ(field(56), "31.40");
+  EXPECT_EQ(field(57), "");
+  EXPECT_EQ(field(67), "\"PRE\"");
+  EXPECT_EQ(field(68), "\"PO-77\"");
+  EXPECT_EQ(field(70), "\"BIN1\"");  // the first package's references
+  EXPECT_EQ(field(76), "\"PO-77\"");
+  EXPECT_EQ(field(78), "\"N\"");
+  EXPECT_EQ(field(84), "\"N\"");
+  EXPECT_EQ(field(88), "\"N\"");
+  EXPECT_EQ(field(146), "\"N\"");
 
   for (int i = 1; i <= 2; ++i) {
     const auto& p = file[i];
@@ -233,7 +235,7 @@ TEST_F(ExportTest, DialUpWritesVoidedShipmentsAndAppendsAcrossRuns) {
   const auto file = Lines(st.Path("SEND/SHP364.NXV"));
   ASSERT_EQ(file.size(), 4u);
   EXPECT_EQ(file[0][0], "H");
-  EXPECT_EQ(file[0][1 + 88], "\"Y\"");
+  EXPECT_EQ(file[0][1 + 88 - 2], "\"Y\"");  // field 88, VOID
   EXPECT_EQ(file[2][0], "H");
 }
 
@@ -279,7 +281,7 @@ TEST_F(ExportTest, CsvLinesPerPackageWithChargesOnTheFirstOnly) {
 
 TEST_F(ExportTest, CsvShipmentOnlyGivesOneLineWithTheShipmentsWeights) {
   Add(4, "CA", 3, 0);
-  ASSERT_TRUE(Csv({{"ShipmentOnly", "1"}}));
+  ASSERT_TRUE(Csv({{"Export File Options/ShipmentOnly", "1"}}));
   const auto file = Lines(st.Path("EXPORT.CSV"));
   ASSERT_EQ(file.size(), 1u);
   EXPECT_EQ(file[0][1], "\"" + Station::TrackOf(4) + "\"");
@@ -294,7 +296,7 @@ TEST_F(ExportTest, CsvLeavesVoidedShipmentsOutUnlessIncludeVoid) {
   Add(2, "CA", 1, 0);
   ASSERT_TRUE(Csv());
   EXPECT_EQ(Lines(st.Path("EXPORT.CSV")).size(), 1u);
-  ASSERT_TRUE(Csv({{"IncludeVoid", "1"}}));
+  ASSERT_TRUE(Csv({{"Export File Options/IncludeVoid", "1"}}));
   EXPECT_EQ(Lines(st.Path("EXPORT.CSV")).size(), 3u);  // appended: 1 + 2
 }
 
