@@ -5,7 +5,7 @@
 // on (1); the dial-up sender the close then starts is replaced as well.
 //
 //   kv_endofday_bench                       1 000, 10 000 and 100 000 shipments, off and on
-//   kv_endofday_bench --benchmark_filter=/10000/
+//   kv_endofday_bench --benchmark_filter=shipments:10000/
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
