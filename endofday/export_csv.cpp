@@ -1,6 +1,7 @@
 // The customer export "EXPORT.CSV": a line per package row, or per shipment with
 // "ShipmentOnly".
 #include "endofday/export_files.h"
+#include "endofday/field_cache.h"
 #include "endofday/string_file.h"
 #include "platform/paths.h"
 #include "station/system_settings.h"
@@ -17,38 +18,43 @@ namespace {
 class TCsvExport {
  public:
   TCsvExport(TStringFile& f, int ship, int pack, bool includeVoid, bool shipmentOnly)
-      : f_(f), ship_(ship), pack_(pack), includeVoid_(includeVoid), shipmentOnly_(shipmentOnly) {}
+      : f_(f),
+        ship_(ship),
+        pack_(pack),
+        s_(ship),
+        p_(pack),
+        includeVoid_(includeVoid),
+        shipmentOnly_(shipmentOnly) {}
 
   void Shipment() {
-    if (!includeVoid_ && x::tfetch(ship_, "VOID")) return;
-    const double id = static_cast<double>(x::lfetch(ship_, "SHIPMENTID"));
+    if (!includeVoid_ && s_.Flag("VOID")) return;
+    const double id = static_cast<double>(s_.Integer("SHIPMENTID"));
     bool first = true;
     for (int rc = x::d4seekDouble(pack_, id); rc == 0; rc = x::d4seekNextDouble(pack_, id)) {
       if (shipmentOnly_ && !first) break;
-      if (!includeVoid_ && x::tfetch(pack_, "VOID")) continue;
+      if (!includeVoid_ && p_.Flag("VOID")) continue;
       Line(first);
       first = false;
     }
   }
 
  private:
-  // A field the table lacks gives an empty field (a flag "N") without the engine's report.
-  void Text(int t, const char* name) { f_.AddText(x::OptFetch(t, name, "")); }
-  void Decimal(int t, const char* name) { f_.AddFloat(x::OptDFetch(t, name, 0)); }
-  void Flag(int t, const char* name) { f_.AddFlag(x::OptTFetch(t, name, false)); }
+  // A field the table lacks gives an empty field (a flag "N").
+  void Text(TFieldCache& c, const char* name) { f_.AddText(c.Text(name)); }
+  void Decimal(TFieldCache& c, const char* name) { f_.AddFloat(c.Number(name)); }
+  void Flag(TFieldCache& c, const char* name) { f_.AddFlag(c.Flag(name)); }
+  void Integer(TFieldCache& c, const char* name) { f_.AddInteger(c.Integer(name)); }
 
   void Line(bool first) {
-    const int s = ship_, p = pack_;
-    const int level = shipmentOnly_ ? s : p;
-    std::string id = x::fetch(s, "SHIPMENTID");
-    f_.Add(id);
+    TFieldCache& s = s_;
+    TFieldCache& p = p_;
+    TFieldCache& level = shipmentOnly_ ? s : p;
+    f_.Add(s.Text("SHIPMENTID"));
     Text(level, "TRACK_NO");
-    f_.AddDate(x::OptFetch(s, "CLOSEDATE", "").find_first_not_of(' ') == std::string::npos
-                   ? 0
-                   : x::dtfetch(s, "CLOSEDATE"));
+    f_.AddDate(s.Date("CLOSEDATE"));
     for (const char* n : {"WS_ID", "ST_CUSTID", "ST_NAME"}) Text(s, n);
-    f_.AddText(PackageTypeWord(x::OptIFetch(s, "PKG_TYPE", 0)));
-    f_.AddInteger(x::OptIFetch(s, "PKG_COUNT", 0));
+    f_.AddText(PackageTypeWord(s.Integer("PKG_TYPE")));
+    Integer(s, "PKG_COUNT");
     Decimal(level, shipmentOnly_ ? "TOT_WGT" : "WGT");
     Decimal(level, shipmentOnly_ ? "TOT_DIM" : "DIM_WGT");
     for (const char* n : {"SERV_ZONE", "BILL_OPT", "INV_COMM", "REFERENCE0", "REFERENCE1"}) {
@@ -69,21 +75,22 @@ class TCsvExport {
                                                "MU_PST",  "MU_QST",     "MU_HST",    "ADD_CHARGE"};
     for (const char* n : kCharges) {
       if (first) {
-        Decimal(ship_, n);
+        Decimal(s_, n);
       } else {
         f_.Add(",");
       }
     }
-    f_.AddInteger(x::OptIFetch(ship_, "CONS_ID", 0));
+    Integer(s_, "CONS_ID");
     for (const char* n :
          {"CONS_CHRG", "CONS_GST", "CONS_PST", "CONS_QST", "CONS_HST", "CONS_ADDC"}) {
-      Decimal(ship_, n);
+      Decimal(s_, n);
     }
   }
 
   // Fields 43 to 63.
-  void Tail(int level) {
-    const int s = ship_, p = pack_;
+  void Tail(TFieldCache& level) {
+    TFieldCache& s = s_;
+    TFieldCache& p = p_;
     Text(s, "MANI_NUM");
     Decimal(s, "X_COD_AMT");
     Text(s, "X_COD_TRNO");
@@ -100,18 +107,19 @@ class TCsvExport {
     for (const char* n : {"CSE", "CC", "US_DIRECT"}) Flag(s, n);
     Text(s, "RS");
     Text(s, "SH_ACCTNO");
-    f_.AddInteger(x::OptIFetch(s, "GCC", 0));
-    f_.AddText(x::OptFetch(s, "PORT_CODE", ""));
-    f_.AddText(x::OptFetch(s, "LID", ""));
-    f_.AddInteger(x::OptIFetch(s, "CARRIER", 0));
-    f_.AddText(x::OptFetch(s, "FSI_ACCTNO", ""));
-    f_.AddText(x::OptFetch(s, "TRUCK_NO", ""));
-    f_.AddFlag(x::OptTFetch(s, "RES_IND", false));
-    f_.AddFlag(x::OptTFetch(s, "CWT", false));
+    Integer(s, "GCC");
+    Text(s, "PORT_CODE");
+    Text(s, "LID");
+    Integer(s, "CARRIER");
+    Text(s, "FSI_ACCTNO");
+    Text(s, "TRUCK_NO");
+    Flag(s, "RES_IND");
+    Flag(s, "CWT");
   }
 
   TStringFile& f_;
   int ship_, pack_;
+  TFieldCache s_, p_;
   bool includeVoid_, shipmentOnly_;
 };
 

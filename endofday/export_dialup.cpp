@@ -3,6 +3,7 @@
 #include <map>
 
 #include "endofday/export_files.h"
+#include "endofday/field_cache.h"
 #include "endofday/string_file.h"
 #include "platform/paths.h"
 #include "station/system_settings.h"
@@ -23,30 +24,26 @@ std::string Trim(std::string s) {
   return b == std::string::npos ? std::string() : s.substr(b);
 }
 
-// The fields of one record into one line.
+// The fields of one record into one line. A field the table lacks gives an empty field (a
+// flag "N").
 struct TLine {
   TStringFile& f;
-  int t;
+  TFieldCache& c;
 
-  // A field the table lacks gives an empty field (a flag "N") without the engine's report.
-  void Text(const char* name) const { OptText(name); }
-  void OptText(const char* name) const { f.AddText(x::OptFetch(t, name, "")); }
-  void Integer(const char* name) const { OptInteger(name); }
-  void OptInteger(const char* name) const { f.AddInteger(x::OptIFetch(t, name, 0)); }
-  void Decimal(const char* name) const { OptDecimal(name); }
-  void OptDecimal(const char* name) const { f.AddFloat(x::OptDFetch(t, name, 0)); }
-  void Flag(const char* name) const { OptFlag(name); }
-  void OptFlag(const char* name) const { f.AddFlag(x::OptTFetch(t, name, false)); }
-  void Date(const char* name) const {
-    f.AddDate(x::OptFetch(t, name, "").find_first_not_of(' ') == std::string::npos
-                  ? 0
-                  : x::dtfetch(t, name));
-  }
+  void Text(const char* name) const { f.AddText(c.Text(name)); }
+  void OptText(const char* name) const { Text(name); }
+  void Integer(const char* name) const { f.AddInteger(c.Integer(name)); }
+  void OptInteger(const char* name) const { Integer(name); }
+  void Decimal(const char* name) const { f.AddFloat(c.Number(name)); }
+  void OptDecimal(const char* name) const { Decimal(name); }
+  void Flag(const char* name) const { f.AddFlag(c.Flag(name)); }
+  void OptFlag(const char* name) const { Flag(name); }
+  void Date(const char* name) const { f.AddDate(c.Date(name)); }
   void Texts(std::initializer_list<const char*> names) const {
     for (const char* n : names) Text(n);
   }
   void OptTexts(std::initializer_list<const char*> names) const {
-    for (const char* n : names) OptText(n);
+    for (const char* n : names) Text(n);
   }
 };
 
@@ -67,11 +64,11 @@ class TShipperPostals {
   TShipperPostals& operator=(const TShipperPostals&) = delete;
 
   // Field 10 of the "H" line: the shipper's postal code, or the shipment's own.
-  std::string Of(int ship) {
-    std::string id = multi_ ? Trim(x::fetch(ship, "SHIPPER_ID")) : std::string();
+  std::string Of(TFieldCache& ship) {
+    std::string id = multi_ ? Trim(ship.Text("SHIPPER_ID")) : std::string();
     auto [it, added] = cache_.try_emplace(id);
     if (added) it->second = Lookup(id);
-    return it->second.empty() ? Trim(x::fetch(ship, "SH_POSTAL")) : it->second;
+    return it->second.empty() ? Trim(ship.Text("SH_POSTAL")) : it->second;
   }
 
  private:
@@ -97,11 +94,15 @@ class TDialUpExport {
         pack_(pack),
         inv_(inv),
         truck_(truck),
+        s_(ship),
+        p_(pack),
+        i_(inv),
+        t_(truck),
         metric_(metric),
         postals_(postals) {}
 
   void Shipment() {
-    const double id = static_cast<double>(x::lfetch(ship_, "SHIPMENTID"));
+    const double id = static_cast<double>(s_.Integer("SHIPMENTID"));
     const bool hasPackage = x::d4seekDouble(pack_, id) == 0;
     const std::string track = TrackingNumber(hasPackage);
     HeaderLine(track, hasPackage);
@@ -114,19 +115,19 @@ class TDialUpExport {
 
  private:
   // Field 1: the shipment's number, or its first package's when it is shorter than 16.
-  std::string TrackingNumber(bool hasPackage) const {
-    std::string track = Trim(x::fetch(ship_, "TRACK_NO"));
-    if (track.size() < 16 && hasPackage) track = x::fetch(pack_, "TRACK_NO");
+  std::string TrackingNumber(bool hasPackage) {
+    std::string track = Trim(s_.Text("TRACK_NO"));
+    if (track.size() < 16 && hasPackage) track = p_.Text("TRACK_NO");
     return track;
   }
 
-  bool DomesticCanadian() const {
-    const std::string country = Trim(x::fetch(ship_, "ST_COUNTRY"));
-    return country == "CA" && country == Trim(x::fetch(ship_, "SH_COUNTRY"));
+  bool DomesticCanadian() {
+    const std::string country = Trim(s_.Text("ST_COUNTRY"));
+    return country == "CA" && country == Trim(s_.Text("SH_COUNTRY"));
   }
 
   void HeaderLine(const std::string& track, bool hasPackage) {
-    const TLine s{f_, ship_};
+    const TLine s{f_, s_};
     f_.Add("H,9");
     f_.AddText(track);
     s.Integer("SHIPMENTID");
@@ -135,14 +136,14 @@ class TDialUpExport {
     s.Date("CLOSEDATE");
     s.Integer("CLOSETIME");
     s.Texts({"MANI_NUM", "WS_ID", "SH_ACCTNO"});
-    f_.AddText(postals_.Of(ship_));
+    f_.AddText(postals_.Of(s_));
     s.Texts({"ST_ACCTNO", "ST_NAME", "ST_ADDR1", "ST_ADDR2", "ST_ADDR3", "ST_POSTAL", "ST_CITY",
              "ST_PROV", "ST_COUNTRY", "ST_CONTACT", "ST_PHONE", "ST_TAXID"});
     s.Texts({"SO_ACCTNO", "SO_NAME", "SO_ADDR1", "SO_ADDR2", "SO_ADDR3", "SO_POSTAL", "SO_CITY",
              "SO_PROV", "SO_COUNTRY", "SO_CONTACT", "SO_PHONE", "SO_TAXID"});
     s.Texts({"BT_ACCTNO", "BT_NAME", "BT_ADDR1", "BT_ADDR2", "BT_ADDR3", "BT_POSTAL", "BT_CITY",
              "BT_PROV", "BT_COUNTRY", "BT_CONTACT", "BT_PHONE", "BT_TAXID"});
-    f_.AddText(PackageTypeWord(x::lfetch(ship_, "PKG_TYPE")));
+    f_.AddText(PackageTypeWord(s_.Integer("PKG_TYPE")));
     s.Integer("PKG_COUNT");
     f_.AddText(metric_ ? "Metric" : "Imperial");
     s.Decimal("TOT_WGT");
@@ -166,7 +167,7 @@ class TDialUpExport {
   // Fields 70 to 75.
   void PackageReferences(bool hasPackage) {
     if (hasPackage) {
-      const TLine p{f_, pack_};
+      const TLine p{f_, p_};
       p.Texts({"REFERENCE1", "REFERENCE2", "REFERENCE3"});
       p.OptText("REFERENCE4");
     } else {
@@ -178,7 +179,7 @@ class TDialUpExport {
 
   // Fields 78 to 99.
   void HeaderCustoms() {
-    const TLine s{f_, ship_};
+    const TLine s{f_, s_};
     s.Flag("DOCUMENTS");
     s.Text("INVOICE_NO");
     s.Decimal("INV_TOTAL");
@@ -199,8 +200,8 @@ class TDialUpExport {
 
   // Fields 100 to 111.
   void HeaderOptions() {
-    const TLine s{f_, ship_};
-    if (x::OptTFetch(ship_, "NTFENABLE", false) && x::OptTFetch(ship_, "NTFSHIP1", false)) {
+    const TLine s{f_, s_};
+    if (s_.Flag("NTFENABLE") && s_.Flag("NTFSHIP1")) {
       s.OptTexts({"NTFEMAIL1", "EMAILTEXT"});
     } else {
       f_.AddText("");
@@ -215,27 +216,27 @@ class TDialUpExport {
 
   // Fields 112 to 116: the truck row of the shipment's TRUCK_NO.
   void HeaderTruck() {
-    if (truck_ == 0 || (x::OptIFetch(ship_, "CARRIER", 0) & 0xFF) == 0) {
+    if (truck_ == 0 || (s_.Integer("CARRIER") & 0xFF) == 0) {
       f_.AddText("");
       f_.AddText("");
       for (int i = 0; i < 3; ++i) f_.AddInteger(0);
       return;
     }
-    const std::string truckNo = x::OptFetch(ship_, "TRUCK_NO", "");
+    const std::string truckNo = s_.Text("TRUCK_NO");
     if (!LocateTruck(truck_, "TRUCK_NO", truckNo)) {
       f_.AddText("");
       f_.AddText("");
       for (int i = 0; i < 3; ++i) f_.AddFloat(0);
       return;
     }
-    const TLine t{f_, truck_};
+    const TLine t{f_, t_};
     t.OptTexts({"TERMS_SALE", "SCAC_CODE"});
     for (const char* n : {"DISCOUNT", "FREIGHT", "INSURANCE"}) t.OptDecimal(n);
   }
 
   // Fields 117 to 146.
   void HeaderParties() {
-    const TLine s{f_, ship_};
+    const TLine s{f_, s_};
     s.OptTexts({"DT_ACCTNO", "DT_NAME", "DT_ADDR1", "DT_ADDR2", "DT_ADDR3", "DT_POSTAL", "DT_CITY",
                 "DT_PROV", "DT_COUNTRY", "DT_CONTACT", "DT_PHONE", "DT_TAXID"});
     s.OptInteger("BILL_FRT");
@@ -247,8 +248,8 @@ class TDialUpExport {
   }
 
   void PackageLine() {
-    const TLine p{f_, pack_};
-    const TLine s{f_, ship_};
+    const TLine p{f_, p_};
+    const TLine s{f_, s_};
     f_.Add("P,9");
     p.Text("TRACK_NO");
     p.Integer("SHIPMENTID");
@@ -273,7 +274,7 @@ class TDialUpExport {
   }
 
   void InvoiceLine(const std::string& track) {
-    const TLine i{f_, inv_};
+    const TLine i{f_, i_};
     f_.Add("I,9");
     i.Integer("SHIPMENTID");
     f_.AddText(track);
@@ -294,6 +295,7 @@ class TDialUpExport {
 
   TStringFile& f_;
   int ship_, pack_, inv_, truck_;
+  TFieldCache s_, p_, i_, t_;
   bool metric_;
   TShipperPostals& postals_;
 };
