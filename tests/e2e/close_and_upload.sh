@@ -6,6 +6,7 @@
 # consolidation: shipments merged, their packages archived under a survivor and every package
 # uploaded exactly once.
 set -euo pipefail
+export LC_ALL=C  # sort and join agree on the order
 kvdemo=$1 dcserver=$2 dayclose=$3 wirepost=$4 kvtable=$5
 
 work=$(mktemp -d)
@@ -95,7 +96,7 @@ while read -r _ _ to; do
   grep -qx "$to" "$work/survivors" || fail "a merged package points to shipment $to, not archived"
 done <"$work/moved"
 while read -r _ from _; do
-  grep -qx "$from" "$work/survivors" && fail "merged shipment $from was archived as well"
+  if grep -qx "$from" "$work/survivors"; then fail "merged shipment $from was archived as well"; fi
 done <"$work/moved"
 # Every archived package is uploaded once (its *PA record).
 find "$dc" -path '*uploads*' -type f -exec cat {} + >"$work/uploaded"
