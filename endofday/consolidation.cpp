@@ -65,9 +65,10 @@ size_t KeyWidth(int t, bool consNoCustId) {
 // survivor's `count` packages. False when a row cannot be changed.
 bool RepointPackages(int pack, long from, long to, long count) {
   long next = count;
+  const bool numbered = HasField(pack, "PKG_NO");
   while (x::d4seekDouble(pack, static_cast<double>(from)) == 0) {
     x::ireplace(pack, "SHIPMENTID", to);
-    if (x::d4field(pack, "PKG_NO") != 0) x::ireplace(pack, "PKG_NO", ++next);
+    if (numbered) x::ireplace(pack, "PKG_NO", ++next);
     if (x::d4flush(pack) != 0) return false;
   }
   return true;
