@@ -22,6 +22,9 @@ struct TAppStatus final : TStatusSink {
   explicit TAppStatus(TDaycloseApp& a) : app(a) {}
   void AddStatus(const std::string& line) override { app.AddStatus(line); }
   void ClearStatus() override { app.ClearStatus(); }
+  void ShowError(const std::string& caption, const std::string& text) override {
+    app.ShowError(caption, text);
+  }
   TDaycloseApp& app;
 };
 
@@ -143,6 +146,10 @@ void TDaycloseApp::AddStatus(std::string_view text) {
   line.append(text);
   view_.AppendStatusLine(line);
   view_.ProcessMessages();
+}
+
+void TDaycloseApp::ShowError(const std::string& caption, const std::string& text) {
+  view_.ShowErrorBox(caption, text);
 }
 
 void TDaycloseApp::reportQuietly(std::string_view text) noexcept {

@@ -35,6 +35,12 @@ class IDaycloseView {
   virtual void ProcessMessages() = 0;
   // tmrMain on and off.
   virtual void EnableMainTimer(bool enabled) = 0;
+  // A message box with the error icon; it does not hold the close up. A view without one
+  // (the status lines carry the text as well) leaves it.
+  virtual void ShowErrorBox(const std::string& caption, const std::string& text) {
+    (void)caption;
+    (void)text;
+  }
 };
 
 class TDaycloseApp;
@@ -126,6 +132,8 @@ class TDaycloseApp final {
   // run.
   void AddStatus(std::string_view text);
   void ClearStatus();
+  // An error message box of the close (the view's ShowErrorBox).
+  void ShowError(const std::string& caption, const std::string& text);
   // ShowUploadStatus: the status bar from the own settings file's upload summary.
   void ShowUploadStatus();
   // The own settings file (Dayclose.ini), where the close leaves its upload summary.

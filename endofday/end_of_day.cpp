@@ -7,6 +7,7 @@
 
 #include "endofday/closeout_queries.h"
 #include "endofday/daily_archive.h"
+#include "endofday/export_files.h"
 #include "endofday/holidays.h"
 #include "endofday/recovery.h"
 #include "endofday/table_check.h"
@@ -286,12 +287,15 @@ class TCloseRun {
       Status("Running RemoteDBEOD");
       remote_.EOD(engine_);
     }
+    JournalArchived();
     if (settings_.DLSEnable().Value()) {
       Status(Text("Creating Export Files to Upload...",
                   "Création des fichiers d'exportation pour être téléchargés en cours..."));
-      Status(Text("The dial-up export file is not built yet; nothing was written to SEND",
-                  "Le fichier d'exportation par modem n'est pas encore réalisé; rien n'a été "
-                  "écrit dans SEND"));
+      result_.dialUpExported = ExportDialUpFile(
+          settings_, sink_, DayTable("shipNday"), DayTable("packNday"), DayTable("invNday"),
+          settings_.Units() == 1, platform::joinPath(programDir_, "SEND"),
+          platform::joinPath(config_.dataDir, "TRKNDAY.DBF"));
+      if (!result_.dialUpExported) exportFailed_ = true;
     }
     return kCloseDone;
   }
@@ -345,8 +349,9 @@ class TCloseRun {
     result_.printed = printed;
     if (settings_.CreateFile().Value()) {
       Status("Creating EOD Export File");
-      Status(Text("The comma-separated export file is not built yet; nothing was written",
-                  "Le fichier d'exportation CSV n'est pas encore réalisé; rien n'a été écrit"));
+      result_.csvExported = ExportCsvFile(settings_, sink_, DayTable("shipNday"),
+                                          DayTable("packNday"), settings_.ExportDir());
+      if (!result_.csvExported) exportFailed_ = true;
     }
     if (rowsAdded && linesRemoved) journal_.Remove();
     UpdateVersionInfo(settings_);
@@ -354,7 +359,8 @@ class TCloseRun {
     StartDialUp();
     if (!rowsAdded) return kCloseStatusRowsMissing;
     if (!linesRemoved) return kCloseRecoveryPending;
-    return started ? kCloseDone : kCloseUploadNotStarted;
+    if (!started) return kCloseUploadNotStarted;
+    return exportFailed_ ? kCloseExportFailed : kCloseDone;
   }
 
   std::string DayTable(const char* name) const { return platform::joinPath(config_.dataDir, name); }
@@ -409,7 +415,9 @@ class TCloseRun {
     return ok;
   }
 
-  bool AddStatusRows() {
+  // The day is archived: from here a recovery adds what is missing instead of undoing the
+  // close, so the export files, appended to from here on, never get the day twice.
+  void JournalArchived() {
     const bool metric = settings_.Units() == 1;
     journal_.Set("State", "status");
     journal_.Set("Metric", metric ? "1" : "0");
@@ -418,6 +426,10 @@ class TCloseRun {
       journal_.Set("Account" + std::to_string(i + 1), result_.accounts[i]);
     }
     journal_.Save();
+  }
+
+  bool AddStatusRows() {
+    const bool metric = settings_.Units() == 1;
     config_.Checkpoint("status:start");
     const size_t rows = config_.multiShipper ? result_.manifests.size()
                                              : std::min<size_t>(1, result_.manifests.size());
@@ -483,7 +495,13 @@ class TCloseRun {
   }
 
   void Finish(int code) {
-    if (code != kCloseDone) {
+    if (code == kCloseExportFailed) {
+      Status(
+          Text("The day is closed, but an export file was not written; the lines above say "
+               "which",
+               "La journée est fermée, mais un fichier d'exportation n'a pas été écrit; les "
+               "lignes ci-dessus disent lequel"));
+    } else if (code != kCloseDone) {
       Status(Text("The close did not finish; the lines above say why",
                   "La fermeture n'est pas terminée; les lignes ci-dessus disent pourquoi"));
     }
@@ -496,7 +514,7 @@ class TCloseRun {
                                 ? platform::joinPath(programDir_, "Dayclose.ini")
                                 : options_.daycloseIni;
     // A close that did not hand its whole day to the upload shows the upload error.
-    const bool handedOver = code == kCloseDone;
+    const bool handedOver = code == kCloseDone || code == kCloseExportFailed;
     if (!SaveUploadSummary(programDir_, ini, platform::dateOf(Clock()), !handedOver)) {
       Status("Cannot write the upload summary to " + ini);
     }
@@ -517,6 +535,7 @@ class TCloseRun {
   DateTime closeDate_ = 0;
   std::string archiveDir_;
   bool hvMulti_ = false;
+  bool exportFailed_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The end-of-day close (RunEndOfDay): close date, new-shipment test, backup, the update step,
-// the per-day archive, the remote-database plug-in, the upload status rows, the version record,
+// The end-of-day close (RunEndOfDay): close date, new-shipment test, backup, the update step
+// (with the consolidation), the per-day archive, the remote-database plug-in, the dial-up
+// export, the upload status rows, printing, the customer export, the version record,
 // Wirepost's upload, and the summary for the status bar. Progress goes to a status sink only.
 #pragma once
 
@@ -60,6 +61,9 @@ struct TEndOfDayResult {
   // A close whose printing failed is still done: the day is closed and handed over.
   bool printed = false;
   bool wirepostStarted = false;
+  // The export files: false when the setting is off or the file was not written whole.
+  bool dialUpExported = false;
+  bool csvExported = false;
 };
 
 // The result of a close. Only kCloseDone means the day was closed, archived, given its upload
@@ -92,6 +96,9 @@ enum TCloseResult : int {
   // Everything is done but Wirepost could not be started; the status rows wait, unsent, for
   // the next upload.
   kCloseUploadNotStarted = 9,
+  // Everything is done, but an export file (the dial-up export or the customer export) could
+  // not be opened or written; the status lines say which. The day is closed and handed over.
+  kCloseExportFailed = 10,
 };
 
 // The close. Never throws; every result is one of TCloseResult.

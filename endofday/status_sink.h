@@ -13,12 +13,22 @@ struct TStatusSink {
   virtual void AddStatus(const std::string& line) = 0;
   // Clears the status window at the start of a run. Optional.
   virtual void ClearStatus() {}
+  // An error the window shows in a message box (error icon, `caption`) while the close goes on.
+  // Headless sinks have no box; the caller writes the text as a status line as well.
+  virtual void ShowError(const std::string& caption, const std::string& text) {
+    (void)caption;
+    (void)text;
+  }
 };
 
 // A sink that keeps the lines, for tests and tools.
 struct TStatusLines : TStatusSink {
   std::vector<std::string> lines;
+  std::vector<std::string> errors;  // "caption: text" of every error box
   void AddStatus(const std::string& line) override { lines.push_back(line); }
+  void ShowError(const std::string& caption, const std::string& text) override {
+    errors.push_back(caption + ": " + text);
+  }
   void ClearStatus() override { lines.clear(); }
 };
 

@@ -1,6 +1,7 @@
 #include "endofday/update_tables.h"
 
 #include "endofday/close_decision.h"
+#include "endofday/consolidation.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -484,6 +485,7 @@ TCloseConfig TCloseConfig::FromSettings(station::TSystemSettings& settings, TSta
   c.showNacb = settings.ShowNACB().Value();
   c.borderway = settings.Borderway().Value();
   c.consolidation = settings.Consolidation().Value();
+  c.settings = &settings;
   c.today = platform::today();
   c.sink = &sink;
   return c;
@@ -703,9 +705,19 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
   if (!RepairDayTables(config, work("shipnday"), work("packnday"))) return kUpdateStoppedHalfWay;
   // 9. Consolidation.
   if (config.consolidation) {
-    config.Status(config.Text("Consolidation is not built yet; the day's shipments are not merged",
-                              "La consolidation n'est pas encore réalisée; les envois de la "
-                              "journée ne sont pas regroupés"));
+    config.Status(
+        config.Text("Consolidating Shipments...", "Consolidation des envois en cours..."));
+    TConsolidation done;
+    if (!ConsolidateShipments(config, work("shipnday"), work("packnday"), work("dngrnday"),
+                              &done)) {
+      config.Status(config.Text("The day's shipments could not be consolidated",
+                                "Les envois de la journée n'ont pas pu être consolidés"));
+      return kUpdateStoppedHalfWay;
+    }
+    const std::string merged = std::to_string(done.merged);
+    const std::string into = std::to_string(done.survivors);
+    config.Status(config.Text(merged + " shipment(s) merged into " + into + " other(s)",
+                              merged + " envoi(s) regroupé(s) dans " + into + " autre(s)"));
   }
   return kUpdated;
 }

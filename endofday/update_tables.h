@@ -32,6 +32,9 @@ struct TCloseConfig {
   bool showNacb = false;
   bool borderway = false;
   bool consolidation = true;
+  // The settings the close was configured from (consolidation rates its merged shipments with
+  // them); null in a configuration made by hand.
+  station::TSystemSettings* settings = nullptr;
   // The clock's day (not the close date): error-shipment age and the return-date rule.
   platform::DateTime today = 0;
   // The first business day after `day` for a province and country. Unset: the next Monday to
@@ -95,7 +98,9 @@ enum TUpdateResult : int {
 
 // The update step. Fills `manifests` and `accounts` (entry i: a manifest number and the account
 // of its shipments). A shipment's rows are deleted from the working tables only after the
-// shipment and all its rows are written to the day tables.
+// shipment and all its rows are written to the day tables. With `consolidation` on, the day
+// tables are consolidated last (consolidation.h); a consolidation that fails stops the step
+// half-way.
 int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests,
                  std::vector<std::string>& accounts, platform::DateTime closeDate);
 

@@ -112,6 +112,10 @@ echo "  archive tables written:"
 find "$station" -ipath '*archive*' -iname '*.dbf' | sort | sed 's/^/    /'
 echo "  the day's documents (PDF):"
 find "$station" -maxdepth 2 -ipath '*documents*' -iname '*.pdf' | sort | sed 's/^/    /'
+echo "  consolidation (shipments to one consignee merged into one):"
+grep -E 'merged into|could not be consolidated' demo/dayclose.out | sed 's/^/    /' || true
+echo "  customer export file: $(find "$station" -iname 'EXPORT.CSV' | head -n 1)" \
+  "($(cat "$station"/EXPORT/[Ee][Xx][Pp][Oo][Rr][Tt].[Cc][Ss][Vv] 2>/dev/null | wc -l) lines)"
 echo "  upload files accepted by the data centre:"
 find "$dc" -path '*uploads*' -type f | sort | sed 's/^/    /'
 echo "  still open in SHIPMENT: $("$bin/tools/tableinspect/kvtable" structure "$station/SHIPMENT" |

@@ -1,9 +1,11 @@
-// The end-of-day close of a generated station (without consolidation), from the new-shipment
-// test to the start of Wirepost, which is replaced by a function that returns at once. The
-// station is generated afresh before each run, outside the measured time.
+// The end-of-day close of a generated station, from the new-shipment test to the start of
+// Wirepost, which is replaced by a function that returns at once. The station is generated
+// afresh before each run, outside the measured time. The second argument switches the
+// consolidation and both export files ("Consolidation", "DLSEnable", "CreateFile") off (0) or
+// on (1); the dial-up sender the close then starts is replaced as well.
 //
-//   kv_endofday_bench                       1 000, 10 000 and 100 000 shipments
-//   kv_endofday_bench --benchmark_filter=/10000
+//   kv_endofday_bench                       1 000, 10 000 and 100 000 shipments, off and on
+//   kv_endofday_bench --benchmark_filter=shipments:10000/
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -64,6 +66,7 @@ struct TraceSink : endofday::TStatusSink {
 
 void BM_EndOfDay(benchmark::State& state) {
   const long shipments = state.range(0);
+  const bool extras = state.range(1) != 0;
   long closed = 0, packages = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -79,8 +82,10 @@ void BM_EndOfDay(benchmark::State& state) {
       return;
     }
     const std::string ini = platform::joinPath(g.dir, "KORVALIN.INI");
-    platform::ProfileFile(platform::resolvePath(ini))
-        .writeBool("System Settings", "Consolidation", false);
+    platform::ProfileFile profile(platform::resolvePath(ini));
+    profile.writeBool("System Settings", "Consolidation", extras);
+    profile.writeBool("System Settings", "DLSEnable", extras);
+    profile.writeBool("Export File Options", "CreateFile", extras);
     packages = countRecords(platform::joinPath(g.dir, "PACKAGE"));
     station::TSystemSettings settings(ini, false);
     TraceSink sink;
@@ -100,9 +105,8 @@ void BM_EndOfDay(benchmark::State& state) {
   state.counters["closed"] = static_cast<double>(closed);
 }
 BENCHMARK(BM_EndOfDay)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"shipments", "consolidation_and_exports"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
@@ -148,6 +149,15 @@ void TfrmMain::AppendStatusLine(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+// The close goes on while the box is shown (a scheduled close may run unattended).
+void TfrmMain::ShowErrorBox(const std::string& caption, const std::string& text) {
+  auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(caption),
+                              QString::fromStdString(text), QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
 }
 
 void TfrmMain::ShowUploadPanels(const std::string& warning, const std::string& count) {

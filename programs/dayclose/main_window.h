@@ -47,6 +47,7 @@ class TfrmMain : public QMainWindow, public endofday::IDaycloseView {
   void ShowUploadPanels(const std::string& warning, const std::string& count) override;
   void ProcessMessages() override;
   void EnableMainTimer(bool enabled) override;
+  void ShowErrorBox(const std::string& caption, const std::string& text) override;
 
  protected:
   void showEvent(QShowEvent* event) override;  // FormShow, the first time

@@ -342,9 +342,10 @@ TEST(CloseMasterInvoices, LeftWhereTheCloseNeitherArchivesNorPrintsThem) {
 
 // ---- Steps not built yet, and the dial-up sender -----------------------------------------
 
-TEST(CloseSteps, UnbuiltStepsSaySoAndTheDialUpSenderStarts) {
+TEST(CloseSteps, ExportStepsRunAndTheDialUpSenderStarts) {
   Station st;
   st.AddShipment(Ship{});
+  std::filesystem::create_directories(std::filesystem::path(st.Dir()) / "SEND");
   TStatusLines lines;
   std::vector<std::tuple<std::string, std::string, bool>> calls;
   TEndOfDayOptions o = testOptions();
@@ -352,15 +353,15 @@ TEST(CloseSteps, UnbuiltStepsSaySoAndTheDialUpSenderStarts) {
     calls.emplace_back(p, a, w);
     return true;
   };
-  auto& settings = st.Settings({{"DLSEnable", "1"}, {"Consolidation", "1"}});
+  auto& settings = st.Settings({{"DLSEnable", "1"}});
   settings.CreateFile().SetValue(true);
   ASSERT_EQ(RunEndOfDay(settings, lines, o), kCloseDone);
-  for (const char* part : {"Consolidation is not built yet", "The dial-up export file is not built",
-                           "The day's documents are not printed: Cannot Find VELMORA.DLL",
-                           "comma-separated export file is not built", "Creating EOD Export File",
-                           "Creating Export Files to Upload..."}) {
+  for (const char* part : {"The day's documents are not printed: Cannot Find VELMORA.DLL",
+                           "Creating EOD Export File", "Creating Export Files to Upload..."}) {
     EXPECT_TRUE(contains(lines.lines, part)) << part;
   }
+  EXPECT_TRUE(st.Exists("SEND/SHP364.NXV"));
+  EXPECT_TRUE(st.Exists("EXPORT.CSV"));
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(std::get<1>(calls[0]), "/U");
   EXPECT_EQ(std::get<0>(calls[1]), platform::joinPath(settings.ProgramDir(), "DIALSND.EXE"));

@@ -98,8 +98,6 @@ TEST(EndOfDay, SingleShipperRun) {
   EXPECT_EQ(r.lines.lines,
             (std::vector<std::string>{
                 "Check if any new shipments", "Backing Up Shipment Data", "Updating Tables",
-                "La consolidation n'est pas encore réalisée; les envois de la journée ne sont "
-                "pas regroupés",
                 "Archivage des envois en cours...", "Printing PSB",
                 "Les documents de la journée ne sont pas imprimés : Cannot Find VELMORA.DLL; "
                 "Cannot Find TESSICK.DLL; Cannot Find BRADDON.DLL; Cannot Find ORRISK.DLL",

@@ -238,13 +238,21 @@ class Station {
   }
 
   // The settings object over KORVALIN.INI with these [System Settings] keys (and [GCC] keys of
-  // KVSystem.ini given as "GCC/Key").
+  // KVSystem.ini given as "GCC/Key", keys of other sections of KORVALIN.INI as
+  // "Section/Key"). "Consolidation" is off unless a test sets it: these
+  // tables lack the consignee fields it groups by.
   station::TSystemSettings& Settings(const std::map<std::string, std::string>& keys = {}) {
     settings_.reset();
     std::ofstream ini(dir_ / "KORVALIN.INI", std::ios::trunc);
     ini << "[System Settings]\n";
+    if (!keys.count("Consolidation")) ini << "Consolidation=0\n";
     for (const auto& [k, v] : keys) {
-      if (k.rfind("GCC/", 0) != 0) ini << k << "=" << v << "\n";
+      if (k.find('/') == std::string::npos) ini << k << "=" << v << "\n";
+    }
+    for (const auto& [k, v] : keys) {
+      const size_t slash = k.find('/');
+      if (slash == std::string::npos || k.rfind("GCC/", 0) == 0) continue;
+      ini << "[" << k.substr(0, slash) << "]\n" << k.substr(slash + 1) << "=" << v << "\n";
     }
     ini.close();
     std::ofstream sys(dir_ / "KVSystem.ini", std::ios::trunc);
