@@ -2,10 +2,12 @@
 #include "xbase/cdx.h"
 #include "xbase/write_fault.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -223,7 +225,30 @@ struct CdxFile::PathStep {
 CdxFile::CdxFile(int fd, std::string name, size_t cachePages)
     : fd_(fd), name_(std::move(name)), capacity_(std::max<size_t>(cachePages, 16)) {}
 
-CdxFile::~CdxFile() = default;
+CdxFile::~CdxFile() {
+  if (map_) ::munmap(const_cast<uint8_t*>(map_), kPageSize);
+}
+
+// Without the mapping (a file system that cannot map files) the header is read from the file.
+void CdxFile::mapHeader() {
+  void* m = ::mmap(nullptr, kPageSize, PROT_READ, MAP_SHARED, fd_, 0);
+  if (m != MAP_FAILED) map_ = static_cast<const volatile uint8_t*>(m);
+}
+
+void CdxFile::headerFields(uint8_t* out) const {
+  if (!map_) {
+    readRaw(0, out, 12);
+    return;
+  }
+  for (size_t i = 0; i < 12; ++i) out[i] = map_[i];
+  std::atomic_thread_fence(std::memory_order_acquire);
+}
+
+uint32_t CdxFile::changeCounter() const {
+  uint8_t h[12];
+  headerFields(h);
+  return get32(h + kHdrCounter);
+}
 
 std::unique_ptr<CdxFile> CdxFile::open(int fd, std::string displayName, size_t cachePages) {
   std::unique_ptr<CdxFile> f(new CdxFile(fd, std::move(displayName), cachePages));
@@ -244,6 +269,7 @@ std::unique_ptr<CdxFile> CdxFile::open(int fd, std::string displayName, size_t c
   }
   f->fileSize_ = static_cast<uint64_t>(st.st_size);
   f->loadDirectory();
+  f->mapHeader();
   return f;
 }
 
@@ -264,6 +290,7 @@ std::unique_ptr<CdxFile> CdxFile::create(int fd, std::string displayName, size_t
   root.type = kRootBit | kLeafBit;
   root.keyLength = kDirectoryKeyLength;
   f->writeNode(root);
+  f->mapHeader();
   return f;
 }
 
@@ -697,17 +724,17 @@ void CdxFile::flush() {
   modified_ = false;
 }
 
-void CdxFile::refresh() {
+bool CdxFile::refresh() {
   if (modified_ || dir_->headerDirty) flush();
-  // Every writer bumps the change counter of the file header, so one small read tells whether
+  // Every writer bumps the change counter of the file header, so a look at it tells whether
   // anything changed; the size is only asked for when something did.
   uint8_t h[12];
-  readRaw(0, h, sizeof h);
+  headerFields(h);
   uint32_t freeHead = get32(h + kHdrFree);
   if (freeHead == kNone) freeHead = 0;
   if (get32(h + kHdrRoot) == dir_->root && freeHead == freeHead_ &&
       get32(h + kHdrCounter) == dir_->counter) {
-    return;
+    return false;
   }
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
@@ -737,6 +764,7 @@ void CdxFile::refresh() {
     }
   }
   rebuildInfos();
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
