@@ -155,8 +155,8 @@ class CdxFile {
 
   // Drops cached pages if another process changed the file since they were read (the change
   // counter in the file header, the free list and the directory root are compared, the size is
-  // read again when they differ). The header is looked at through a shared read-only mapping of
-  // the file's first page, so nothing is read when nothing changed. Writes pending changes
+  // read again when they differ). The header is looked at through a shared mapping of the
+  // file's start, so nothing is read when nothing changed. Writes pending changes
   // first. Returns true when pages were dropped.
   bool refresh();
   // The file header's change counter as it is now (no pages dropped): a reader of the table
@@ -197,6 +197,8 @@ class CdxFile {
   void markDirty(cdx::Node& n);
   void readRaw(uint32_t offset, void* buf, size_t len) const;
   void mapHeader();
+  // Writes a few header bytes, through the mapping when it can.
+  void writeHeaderFields(uint32_t offset, const uint8_t* buf, size_t len);
   void headerFields(uint8_t* out) const;  // the file header's first 12 bytes as they are now
   void writeRaw(uint32_t offset, const void* buf, size_t len);
   void checkPageOffset(uint32_t offset) const;
@@ -233,7 +235,9 @@ class CdxFile {
   std::string checkTree(TagState& t, std::vector<uint32_t>* pages);
 
   int fd_;
-  const volatile uint8_t* map_ = nullptr;  // the first page, shared and read-only
+  volatile uint8_t* map_ = nullptr;  // the start of the file, shared
+  bool mapWritable_ = false;
+  uint64_t onDisk_ = 0;  // bytes the file is known to hold
   std::string name_;
   size_t capacity_;
   uint64_t fileSize_ = 0;  // in memory, including pages allocated but not yet written

@@ -96,11 +96,35 @@ DbfFile::~DbfFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-// Without the mapping (a file system that cannot map files) every read goes to the file.
+// Without the mapping (a file system that cannot map files) every read goes to the file. A table
+// open for writing gets a writable mapping: the header's count, date and change counter are
+// stored into it, and other processes see them as they would see a write.
 void DbfFile::mapHeader() {
   blockRecords_ = std::max<uint32_t>(1, kBlockBytes / recordLength_);
+  if (!readOnly_) {
+    void* m = ::mmap(nullptr, kMapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (m != MAP_FAILED) {
+      map_ = static_cast<volatile unsigned char*>(m);
+      mapWritable_ = true;
+      return;
+    }
+  }
   void* m = ::mmap(nullptr, kMapBytes, PROT_READ, MAP_SHARED, fd_, 0);
-  if (m != MAP_FAILED) map_ = static_cast<const volatile unsigned char*>(m);
+  if (m != MAP_FAILED) map_ = static_cast<volatile unsigned char*>(m);
+}
+
+void DbfFile::writeMarkedHeader(const unsigned char* h) {
+  if (!mapWritable_) {
+    pwriteAll(fd_, h, kMarkedHeaderBytes, 0, path_);
+    return;
+  }
+  if (const int injected = InjectedWriteFault(path_)) {
+    errno = injected;
+    throw XbaseError(sysError("cannot write", path_));
+  }
+  // The records written before are visible before the header that counts them.
+  std::atomic_thread_fence(std::memory_order_release);
+  for (size_t i = 0; i < kMarkedHeaderBytes; ++i) map_[i] = h[i];
 }
 
 void DbfFile::markedHeader(unsigned char* out) const {
@@ -385,7 +409,7 @@ void DbfFile::writeCount() {
   h[3] = static_cast<unsigned char>(tm.tm_mday);
   put32(h + 4, recordCount_);
   put32(h + kChangeCounterOffset, le32(h + kChangeCounterOffset) + 1);
-  pwriteAll(fd_, h, kMarkedHeaderBytes, 0, path_);
+  writeMarkedHeader(h);
   unmarked_ = false;
   if (ours) std::memcpy(seen_, h, kMarkedHeaderBytes);
 }

@@ -26,7 +26,7 @@ inline constexpr int64_t kMaxRecords = 0x3FFFFFFF;
 // Reading records from memory. Every writer of this engine, before it gives up the write lock,
 // rewrites the first kMarkedHeaderBytes of the header: the record count, the last-update date,
 // and a change counter in bytes 16-19 (reserved in the dBase and FoxPro formats) raised by one.
-// Readers see those bytes through a shared read-only mapping of the file's first page, so
+// Readers see those bytes through a shared mapping of the file's first page, so
 // looking at them costs no system call. Records are read a block at a time into a process-wide
 // cache (DbfBlockCache), and a cached record is served only while the header's first
 // kMarkedHeaderBytes are exactly what they were when its block was read; these bytes are looked
@@ -125,6 +125,7 @@ class DbfFile {
   void mapHeader();
   // The header's first kMarkedHeaderBytes as they are now.
   void markedHeader(unsigned char* out) const;
+  void writeMarkedHeader(const unsigned char* h);
   uint32_t blockOf(uint32_t recno) const { return (recno - 1) / blockRecords_; }
   bool lockRange(int64_t start, int64_t length, int timeoutMs);
   void unlockRange(int64_t start, int64_t length);
@@ -141,9 +142,10 @@ class DbfFile {
   uint64_t inode_ = 0;
   std::vector<FieldInfo> fields_;
 
-  const volatile unsigned char* map_ = nullptr;  // the first page, shared and read-only
-  uint32_t blockRecords_ = 1;                    // records per cached block
-  bool unmarked_ = false;  // records written since the change counter was last raised
+  volatile unsigned char* map_ = nullptr;  // the first page, shared
+  bool mapWritable_ = false;
+  uint32_t blockRecords_ = 1;  // records per cached block
+  bool unmarked_ = false;      // records written since the change counter was last raised
   // What the header said when the blocks of epoch_ were read; not valid: nothing is cached.
   mutable unsigned char seen_[kMarkedHeaderBytes] = {};
   mutable bool seenValid_ = false;
