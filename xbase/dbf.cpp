@@ -355,11 +355,12 @@ void DbfFile::readRecord(uint32_t recno, char* buffer) const {
   const uint32_t first = block * blockRecords_ + 1;
   const uint32_t n = std::min(blockRecords_, recordCount_ - first + 1);
   std::string bytes(static_cast<size_t>(n) * recordLength_, '\0');
+  const int64_t readAt = DbfBlockCache::clockMs();
   preadAll(fd_, bytes.data(), bytes.size(),
            static_cast<off_t>(headerLength_) + static_cast<off_t>(first - 1) * recordLength_,
            path_);
   std::memcpy(buffer, bytes.data() + at, recordLength_);
-  cache.put(epoch_, block, std::move(bytes));
+  cache.put(epoch_, block, std::move(bytes), readAt);
 }
 
 void DbfFile::writeRecord(uint32_t recno, const char* buffer) {

@@ -35,7 +35,8 @@ inline constexpr int64_t kMaxRecords = 0x3FFFFFFF;
 // file again. A program that changes records without raising the counter is still seen when it
 // appends (the count changes), on the first change of a day (the date changes) and when it
 // changes a key (its index header changes); a change in place of a non-key field on the same
-// day by such a program is seen once any of these happens, or once the block leaves the cache.
+// day by such a program is seen once any of these happens, and at the latest when the block is
+// DbfBlockCache::kMaxAgeMs (one second) old: an older block is always read again.
 inline constexpr size_t kMarkedHeaderBytes = 20;
 inline constexpr size_t kChangeCounterOffset = 16;
 

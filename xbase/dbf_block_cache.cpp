@@ -1,5 +1,7 @@
 #include "xbase/dbf_block_cache.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <cstring>
 #include <list>
@@ -25,6 +27,7 @@ struct KeyHash {
 struct Entry {
   Key key;
   std::string bytes;
+  int64_t readAtMs;
 };
 
 }  // namespace
@@ -58,6 +61,12 @@ DbfBlockCache::Impl& DbfBlockCache::impl() const {
   return state;
 }
 
+int64_t DbfBlockCache::clockMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 uint64_t DbfBlockCache::newEpoch() {
   static std::atomic<uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
@@ -68,18 +77,22 @@ bool DbfBlockCache::copy(uint64_t epoch, uint32_t block, size_t offset, size_t l
   std::lock_guard lock(s.mutex);
   auto it = s.find(Key{epoch, block});
   if (it == s.lru.end() || offset + length > it->bytes.size()) return false;
+  if (clockMs() - it->readAtMs > kMaxAgeMs) {
+    s.remove(it);
+    return false;
+  }
   std::memcpy(out, it->bytes.data() + offset, length);
   return true;
 }
 
-void DbfBlockCache::put(uint64_t epoch, uint32_t block, std::string bytes) {
+void DbfBlockCache::put(uint64_t epoch, uint32_t block, std::string bytes, int64_t readAtMs) {
   if (bytes.size() > kBudgetBytes) return;
   Impl& s = impl();
   std::lock_guard lock(s.mutex);
   auto it = s.find(Key{epoch, block});
   if (it != s.lru.end()) s.remove(it);
   s.bytes += bytes.size();
-  s.lru.push_front(Entry{Key{epoch, block}, std::move(bytes)});
+  s.lru.push_front(Entry{Key{epoch, block}, std::move(bytes), readAtMs});
   s.index[Key{epoch, block}] = s.lru.begin();
   while (s.bytes > kBudgetBytes) s.remove(std::prev(s.lru.end()));
 }

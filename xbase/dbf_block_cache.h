@@ -16,15 +16,21 @@ class DbfBlockCache {
  public:
   // What all blocks together may take; the least recently used go first.
   static constexpr size_t kBudgetBytes = 32u << 20;
+  // A block older than this is read again, whatever the headers say: the longest a change in
+  // place by a program that does not keep the table's change counter can go unseen.
+  static constexpr int64_t kMaxAgeMs = 1000;
 
   static DbfBlockCache& instance();
   // A number no table has used as its epoch.
   static uint64_t newEpoch();
+  // A monotonic clock in milliseconds, read without a system call (a few milliseconds coarse).
+  static int64_t clockMs();
 
   // Copies `length` bytes at `offset` of a cached block into `out`; false when the block is not
-  // cached or holds fewer bytes.
+  // cached, holds fewer bytes or is older than kMaxAgeMs.
   bool copy(uint64_t epoch, uint32_t block, size_t offset, size_t length, char* out);
-  void put(uint64_t epoch, uint32_t block, std::string bytes);
+  // Files a block read from the file at `readAtMs` (clockMs() taken before the read).
+  void put(uint64_t epoch, uint32_t block, std::string bytes, int64_t readAtMs);
   // Overwrites bytes of a cached block (a table's own write); nothing when it is not cached.
   void patch(uint64_t epoch, uint32_t block, size_t offset, const char* bytes, size_t length);
   void erase(uint64_t epoch, uint32_t block);

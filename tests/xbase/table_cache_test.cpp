@@ -203,6 +203,21 @@ TEST_F(TableCache, AWriterWithoutTheChangeCounterIsSeenWhenTheHeaderChanges) {
   EXPECT_EQ(name(t_), "foreign");
 }
 
+TEST_F(TableCache, AChangeInPlaceWithoutAnyHeaderChangeIsSeenOnceTheBlockIsOld) {
+  const off_t recordAt = 32 + 32 * 3 + 1 + (30 - 1) * (1 + 10 + 18 + 20);
+  ASSERT_EQ(d4tagSelect(t_, 0), 0);
+  ASSERT_EQ(d4go(t_, 30), 0);
+  ASSERT_EQ(name(t_), "original");
+  inAnotherProcess([&] {
+    std::string text = "unannounced";
+    text.resize(20, ' ');
+    rawWrite(path_, recordAt + 1 + 10 + 18, text);
+  });
+  ::usleep(static_cast<useconds_t>(DbfBlockCache::kMaxAgeMs + 100) * 1000);
+  ASSERT_EQ(d4go(t_, 30), 0);
+  EXPECT_EQ(name(t_), "unannounced");
+}
+
 TEST(TableCacheMemory, StaysWithinItsBudget) {
   TempDir dir;
   // Records of about 4 KB: 9000 of them hold more than the cache may.
