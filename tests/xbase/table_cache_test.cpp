@@ -218,6 +218,23 @@ TEST_F(TableCache, AChangeInPlaceWithoutAnyHeaderChangeIsSeenOnceTheBlockIsOld) 
   EXPECT_EQ(name(t_), "unannounced");
 }
 
+TEST_F(TableCache, ARecordReadUnderALockComesFromTheFile) {
+  // A counter kept by a writer that announces nothing: taken under the record's lock, it must
+  // never be read from a block cached before the other writer raised it.
+  const off_t recordAt = 32 + 32 * 3 + 1 + (40 - 1) * (1 + 10 + 18 + 20);
+  ASSERT_EQ(d4go(t_, 40), 0);
+  ASSERT_EQ(name(t_), "original");
+  inAnotherProcess([&] {
+    std::string text = "raised";
+    text.resize(20, ' ');
+    rawWrite(path_, recordAt + 1 + 10 + 18, text);
+  });
+  ASSERT_EQ(d4lock(t_, 40), 0);
+  ASSERT_EQ(d4go(t_, 40), 0);
+  EXPECT_EQ(name(t_), "raised");
+  d4unlock(t_);
+}
+
 TEST(TableCacheMemory, StaysWithinItsBudget) {
   TempDir dir;
   // Records of about 4 KB: 9000 of them hold more than the cache may.
