@@ -2,10 +2,13 @@
 #include "xbase/cdx.h"
 #include "xbase/write_fault.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -223,7 +226,59 @@ struct CdxFile::PathStep {
 CdxFile::CdxFile(int fd, std::string name, size_t cachePages)
     : fd_(fd), name_(std::move(name)), capacity_(std::max<size_t>(cachePages, 16)) {}
 
-CdxFile::~CdxFile() = default;
+// The start of the file that is mapped: the directory header and, in most files, the headers of
+// the tags. Only bytes the file holds are ever touched.
+constexpr size_t kMapBytes = 64 * 1024;
+
+CdxFile::~CdxFile() {
+  if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapBytes);
+}
+
+// Without the mapping (a file system that cannot map files) headers are read and written with
+// system calls. A descriptor opened for writing gets a writable mapping: the small header fields
+// every change rewrites are stored into it, and other processes see them as they would see a
+// write.
+void CdxFile::mapHeader() {
+  const int mode = ::fcntl(fd_, F_GETFL);
+  if (mode >= 0 && (mode & O_ACCMODE) == O_RDWR) {
+    void* m = ::mmap(nullptr, kMapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (m != MAP_FAILED) {
+      map_ = static_cast<volatile uint8_t*>(m);
+      mapWritable_ = true;
+      return;
+    }
+  }
+  void* m = ::mmap(nullptr, kMapBytes, PROT_READ, MAP_SHARED, fd_, 0);
+  if (m != MAP_FAILED) map_ = static_cast<volatile uint8_t*>(m);
+}
+
+void CdxFile::writeHeaderFields(uint32_t offset, const uint8_t* buf, size_t len) {
+  if (!mapWritable_ || offset + len > std::min<uint64_t>(onDisk_, kMapBytes)) {
+    writeRaw(offset, buf, len);
+    return;
+  }
+  if (const int injected = InjectedWriteFault(name_)) {
+    throw XbaseError(name_ + ": write error at " + hex(offset) + ": " + std::strerror(injected));
+  }
+  // What was written before (the pages) is visible before these fields are.
+  std::atomic_thread_fence(std::memory_order_release);
+  for (size_t i = 0; i < len; ++i) map_[offset + i] = buf[i];
+}
+
+void CdxFile::headerFields(uint8_t* out) const {
+  if (!map_) {
+    readRaw(0, out, 12);
+    return;
+  }
+  for (size_t i = 0; i < 12; ++i) out[i] = map_[i];
+  std::atomic_thread_fence(std::memory_order_acquire);
+}
+
+uint32_t CdxFile::changeCounter() const {
+  uint8_t h[12];
+  headerFields(h);
+  return get32(h + kHdrCounter);
+}
 
 std::unique_ptr<CdxFile> CdxFile::open(int fd, std::string displayName, size_t cachePages) {
   std::unique_ptr<CdxFile> f(new CdxFile(fd, std::move(displayName), cachePages));
@@ -243,7 +298,9 @@ std::unique_ptr<CdxFile> CdxFile::open(int fd, std::string displayName, size_t c
     throw XbaseError(f->name_ + ": too large for a compound index");
   }
   f->fileSize_ = static_cast<uint64_t>(st.st_size);
+  f->onDisk_ = f->fileSize_;
   f->loadDirectory();
+  f->mapHeader();
   return f;
 }
 
@@ -264,6 +321,7 @@ std::unique_ptr<CdxFile> CdxFile::create(int fd, std::string displayName, size_t
   root.type = kRootBit | kLeafBit;
   root.keyLength = kDirectoryKeyLength;
   f->writeNode(root);
+  f->mapHeader();
   return f;
 }
 
@@ -502,6 +560,7 @@ void CdxFile::writeRaw(uint32_t offset, const void* buf, size_t len) {
     }
     done += static_cast<size_t>(r);
   }
+  onDisk_ = std::max<uint64_t>(onDisk_, static_cast<uint64_t>(offset) + len);
 }
 
 void CdxFile::checkPageOffset(uint32_t offset) const {
@@ -684,7 +743,7 @@ void CdxFile::flush() {
     put32(h + kHdrRoot, t.root);
     put32(h + kHdrFree, freeField);
     put32(h + kHdrCounter, t.counter);
-    writeRaw(t.header, h, sizeof h);
+    writeHeaderFields(t.header, h, sizeof h);
     t.headerDirty = false;
     t.touched = false;
   };
@@ -697,17 +756,17 @@ void CdxFile::flush() {
   modified_ = false;
 }
 
-void CdxFile::refresh() {
+bool CdxFile::refresh() {
   if (modified_ || dir_->headerDirty) flush();
-  // Every writer bumps the change counter of the file header, so one small read tells whether
+  // Every writer bumps the change counter of the file header, so a look at it tells whether
   // anything changed; the size is only asked for when something did.
   uint8_t h[12];
-  readRaw(0, h, sizeof h);
+  headerFields(h);
   uint32_t freeHead = get32(h + kHdrFree);
   if (freeHead == kNone) freeHead = 0;
   if (get32(h + kHdrRoot) == dir_->root && freeHead == freeHead_ &&
       get32(h + kHdrCounter) == dir_->counter) {
-    return;
+    return false;
   }
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
@@ -725,6 +784,7 @@ void CdxFile::refresh() {
     throw XbaseError(name_ + ": size " + std::to_string(st.st_size) + " is not a valid index size");
   }
   fileSize_ = static_cast<uint64_t>(st.st_size);
+  onDisk_ = fileSize_;
   loadDirectory();
   for (auto& t : tags_) {
     for (auto& old : told) {
@@ -737,6 +797,7 @@ void CdxFile::refresh() {
     }
   }
   rebuildInfos();
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -154,9 +154,14 @@ class CdxFile {
   Cursor cursor(size_t tag);
 
   // Drops cached pages if another process changed the file since they were read (the change
-  // counter in the file header, the free list, the directory root and the file size are
-  // compared); one small read and an fstat when nothing changed. Writes pending changes first.
-  void refresh();
+  // counter in the file header, the free list and the directory root are compared, the size is
+  // read again when they differ). The header is looked at through a shared mapping of the
+  // file's start, so nothing is read when nothing changed. Writes pending changes
+  // first. Returns true when pages were dropped.
+  bool refresh();
+  // The file header's change counter as it is now (no pages dropped): a reader of the table
+  // beside checks it to know the index, and so the table, was changed by another program.
+  uint32_t changeCounter() const;
   // Writes dirty pages and the headers' change counters.
   void flush();
 
@@ -191,6 +196,10 @@ class CdxFile {
   void writeNode(const cdx::Node& n);
   void markDirty(cdx::Node& n);
   void readRaw(uint32_t offset, void* buf, size_t len) const;
+  void mapHeader();
+  // Writes a few header bytes, through the mapping when it can.
+  void writeHeaderFields(uint32_t offset, const uint8_t* buf, size_t len);
+  void headerFields(uint8_t* out) const;  // the file header's first 12 bytes as they are now
   void writeRaw(uint32_t offset, const void* buf, size_t len);
   void checkPageOffset(uint32_t offset) const;
 
@@ -226,6 +235,9 @@ class CdxFile {
   std::string checkTree(TagState& t, std::vector<uint32_t>* pages);
 
   int fd_;
+  volatile uint8_t* map_ = nullptr;  // the start of the file, shared
+  bool mapWritable_ = false;
+  uint64_t onDisk_ = 0;  // bytes the file is known to hold
   std::string name_;
   size_t capacity_;
   uint64_t fileSize_ = 0;  // in memory, including pages allocated but not yet written
@@ -240,7 +252,7 @@ class CdxFile {
   std::vector<uint32_t> headerOffsets_;  // sorted; tree pages never point into them
 
   std::vector<uint32_t> dirtyPages_;  // pages marked dirty since the last flush
-  std::vector<uint32_t> slots_;  // page number -> 1 + index in cache_, 0 when not cached
+  std::vector<uint32_t> slots_;       // page number -> 1 + index in cache_, 0 when not cached
   std::vector<std::shared_ptr<cdx::Node>> cache_;
   uint64_t tick_ = 0;
 };

@@ -1,10 +1,14 @@
 #include "xbase/dbf.h"
+#include "xbase/dbf_block_cache.h"
 #include "xbase/write_fault.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -83,8 +87,57 @@ bool knownVersion(uint8_t v) {
 
 }  // namespace
 
+// Record blocks are read about this many bytes at a time.
+constexpr uint32_t kBlockBytes = 8192;
+constexpr size_t kMapBytes = 4096;
+
 DbfFile::~DbfFile() {
+  if (map_) ::munmap(const_cast<unsigned char*>(map_), kMapBytes);
   if (fd_ >= 0) ::close(fd_);
+}
+
+// Without the mapping (a file system that cannot map files) every read goes to the file. A table
+// open for writing gets a writable mapping: the header's count, date and change counter are
+// stored into it, and other processes see them as they would see a write.
+void DbfFile::mapHeader() {
+  blockRecords_ = std::max<uint32_t>(1, kBlockBytes / recordLength_);
+  if (!readOnly_) {
+    void* m = ::mmap(nullptr, kMapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (m != MAP_FAILED) {
+      map_ = static_cast<volatile unsigned char*>(m);
+      mapWritable_ = true;
+      return;
+    }
+  }
+  void* m = ::mmap(nullptr, kMapBytes, PROT_READ, MAP_SHARED, fd_, 0);
+  if (m != MAP_FAILED) map_ = static_cast<volatile unsigned char*>(m);
+}
+
+void DbfFile::writeMarkedHeader(const unsigned char* h) {
+  if (!mapWritable_) {
+    pwriteAll(fd_, h, kMarkedHeaderBytes, 0, path_);
+    return;
+  }
+  if (const int injected = InjectedWriteFault(path_)) {
+    errno = injected;
+    throw XbaseError(sysError("cannot write", path_));
+  }
+  // The records written before are visible before the header that counts them.
+  std::atomic_thread_fence(std::memory_order_release);
+  for (size_t i = 0; i < kMarkedHeaderBytes; ++i) map_[i] = h[i];
+}
+
+void DbfFile::markedHeader(unsigned char* out) const {
+  if (map_) {
+    for (size_t i = 0; i < kMarkedHeaderBytes; ++i) out[i] = map_[i];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return;
+  }
+  preadAll(fd_, out, kMarkedHeaderBytes, 0, path_);
+}
+
+void DbfFile::dropCache() const {
+  seenValid_ = false;
 }
 
 std::unique_ptr<DbfFile> DbfFile::open(const std::string& path) {
@@ -97,6 +150,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path) {
   }
   if (f->fd_ < 0) throw XbaseError(sysError("cannot open table", path));
   f->readHeader();
+  f->mapHeader();
   return f;
 }
 
@@ -160,8 +214,8 @@ void DbfFile::readHeader() {
 }
 
 bool DbfFile::refresh() {
-  unsigned char h[8];
-  preadAll(fd_, h, 8, 0, path_);
+  unsigned char h[kMarkedHeaderBytes];
+  markedHeader(h);
   uint32_t count = le32(h + 4);
   if (count == recordCount_) return false;
   struct stat st {};
@@ -266,6 +320,7 @@ std::unique_ptr<DbfFile> DbfFile::create(const std::string& path, std::vector<Fi
   h[f->headerLength_ - 1] = 0x0D;
   h[f->headerLength_] = 0x1A;
   pwriteAll(f->fd_, h.data(), h.size(), 0, path);
+  f->mapHeader();
   return f;
 }
 
@@ -279,9 +334,33 @@ void DbfFile::readRecord(uint32_t recno, char* buffer) const {
   if (recno < 1 || recno > recordCount_) {
     throw XbaseError("record " + std::to_string(recno) + " is outside " + path_);
   }
-  preadAll(fd_, buffer, recordLength_,
-           static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_,
+  if (!map_) {
+    preadAll(fd_, buffer, recordLength_,
+             static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_,
+             path_);
+    return;
+  }
+  // The header first, then the block: a block is never newer than the header it is filed under.
+  unsigned char h[kMarkedHeaderBytes];
+  markedHeader(h);
+  if (!seenValid_ || std::memcmp(h, seen_, kMarkedHeaderBytes) != 0) {
+    std::memcpy(seen_, h, kMarkedHeaderBytes);
+    seenValid_ = true;
+    epoch_ = DbfBlockCache::newEpoch();
+  }
+  DbfBlockCache& cache = DbfBlockCache::instance();
+  const uint32_t block = blockOf(recno);
+  const size_t at = static_cast<size_t>((recno - 1) % blockRecords_) * recordLength_;
+  if (cache.copy(epoch_, block, at, recordLength_, buffer)) return;
+  const uint32_t first = block * blockRecords_ + 1;
+  const uint32_t n = std::min(blockRecords_, recordCount_ - first + 1);
+  std::string bytes(static_cast<size_t>(n) * recordLength_, '\0');
+  const int64_t readAt = DbfBlockCache::clockMs();
+  preadAll(fd_, bytes.data(), bytes.size(),
+           static_cast<off_t>(headerLength_) + static_cast<off_t>(first - 1) * recordLength_,
            path_);
+  std::memcpy(buffer, bytes.data() + at, recordLength_);
+  cache.put(epoch_, block, std::move(bytes), readAt);
 }
 
 void DbfFile::writeRecord(uint32_t recno, const char* buffer) {
@@ -289,9 +368,15 @@ void DbfFile::writeRecord(uint32_t recno, const char* buffer) {
   if (recno < 1 || recno > recordCount_) {
     throw XbaseError("record " + std::to_string(recno) + " is outside " + path_);
   }
+  unmarked_ = true;
   pwriteAll(fd_, buffer, recordLength_,
             static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_,
             path_);
+  if (seenValid_) {
+    DbfBlockCache::instance().patch(
+        epoch_, blockOf(recno), static_cast<size_t>((recno - 1) % blockRecords_) * recordLength_,
+        buffer, recordLength_);
+  }
 }
 
 uint32_t DbfFile::appendRecord(const char* buffer, bool countNow) {
@@ -300,16 +385,22 @@ uint32_t DbfFile::appendRecord(const char* buffer, bool countNow) {
   const uint32_t recno = recordCount_ + 1;
   std::string out(buffer, recordLength_);
   out.push_back('\x1A');
+  unmarked_ = true;
   pwriteAll(fd_, out.data(), out.size(),
             static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_,
             path_);
+  if (seenValid_) DbfBlockCache::instance().erase(epoch_, blockOf(recno));
   recordCount_ = recno;
   if (countNow) writeCount();
   return recno;
 }
 
+// When the header is as this handle last saw it, nobody else changed the table since, and the
+// blocks read under it (patched by this handle's own writes) stay valid under the new header.
 void DbfFile::writeCount() {
-  unsigned char h[8];
+  unsigned char h[kMarkedHeaderBytes];
+  markedHeader(h);
+  const bool ours = seenValid_ && std::memcmp(h, seen_, kMarkedHeaderBytes) == 0;
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -318,7 +409,10 @@ void DbfFile::writeCount() {
   h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
   h[3] = static_cast<unsigned char>(tm.tm_mday);
   put32(h + 4, recordCount_);
-  pwriteAll(fd_, h, 8, 0, path_);
+  put32(h + kChangeCounterOffset, le32(h + kChangeCounterOffset) + 1);
+  writeMarkedHeader(h);
+  unmarked_ = false;
+  if (ours) std::memcpy(seen_, h, kMarkedHeaderBytes);
 }
 
 void DbfFile::touchDate() {
@@ -331,6 +425,7 @@ void DbfFile::truncate(uint32_t count) {
   if (count > recordCount_) throw XbaseError("cannot grow " + path_ + " by truncating");
   // The header first: it must never count records that are no longer on disk.
   recordCount_ = count;
+  dropCache();
   writeCount();
   const off_t end = static_cast<off_t>(headerLength_) + static_cast<off_t>(count) * recordLength_;
   char eof = '\x1A';
@@ -341,6 +436,7 @@ void DbfFile::truncate(uint32_t count) {
 void DbfFile::setExtent(uint32_t count) {
   if (readOnly_) throw XbaseError(path_ + " is read-only");
   recordCount_ = count;
+  dropCache();
   writeCount();
   const off_t end = static_cast<off_t>(headerLength_) + static_cast<off_t>(count) * recordLength_;
   char eof = '\x1A';
@@ -363,16 +459,22 @@ bool DbfFile::lockRange(int64_t start, int64_t length, int timeoutMs) {
   fl.l_start = static_cast<off_t>(start);
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
+  // Whatever is read under a lock comes from the file: a writer that keeps no change counter
+  // may have changed the records in place since their blocks were cached.
   if (timeoutMs < 0) {
     while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
       if (errno != EINTR) throw XbaseError(sysError("cannot lock", path_));
     }
+    dropCache();
     return true;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   auto pause = std::chrono::microseconds(50);
   while (true) {
-    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) {
+      dropCache();
+      return true;
+    }
     if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
       throw XbaseError(sysError("cannot lock", path_));
     }
@@ -395,6 +497,14 @@ bool DbfFile::lockWrite(int timeoutMs) {
   return lockRange(kWriteLockByte, 1, timeoutMs);
 }
 void DbfFile::unlockWrite() {
+  if (unmarked_ && !readOnly_) {
+    try {
+      writeCount();
+    } catch (const XbaseError&) {
+      // The write that failed has been reported; the lock is given up all the same.
+      dropCache();
+    }
+  }
   unlockRange(kWriteLockByte, 1);
 }
 bool DbfFile::lockRecord(uint32_t recno, int timeoutMs) {

@@ -2,6 +2,7 @@
 // the station's programs share a table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,25 @@ namespace kv::xbase {
 inline constexpr int64_t kWriteLockByte = 0x3FFFFFFF;
 inline constexpr int64_t kRecordLockBase = 0x40000000;
 inline constexpr int64_t kMaxRecords = 0x3FFFFFFF;
+
+// Reading records from memory. Every writer of this engine, before it gives up the write lock,
+// rewrites the first kMarkedHeaderBytes of the header: the record count, the last-update date,
+// and a change counter in bytes 16-19 (reserved in the dBase and FoxPro formats) raised by one.
+// Readers see those bytes through a shared mapping of the file's first page, so
+// looking at them costs no system call. Records are read a block at a time into a process-wide
+// cache (DbfBlockCache), and a cached record is served only while the header's first
+// kMarkedHeaderBytes are exactly what they were when its block was read; these bytes are looked
+// at first, then the block is read, so a block is never newer than the header it is filed under.
+// Anything else (the header changed, the index beside the table changed, see Table) reads the
+// file again. A program that changes records without raising the counter is still seen when it
+// appends (the count changes), on the first change of a day (the date changes) and when it
+// changes a key (its index header changes); a change in place of a non-key field on the same
+// day by such a program is seen once any of these happens, and at the latest when the block is
+// DbfBlockCache::kMaxAgeMs (one second) old: an older block is always read again. Taking any
+// lock on the table (write, record or file lock) drops what is cached, so a record read under a
+// lock (a counter taken and raised, a record changed) always comes from the file.
+inline constexpr size_t kMarkedHeaderBytes = 20;
+inline constexpr size_t kChangeCounterOffset = 16;
 
 class DbfFile {
  public:
@@ -65,15 +85,18 @@ class DbfFile {
   };
   Extent extent() const;
 
-  // Reads record `recno` (1-based) into `buffer` (recordLength bytes). Throws when out of range.
+  // Reads record `recno` (1-based) into `buffer` (recordLength bytes), from the block cache when
+  // the header allows (see above). Throws when out of range.
   void readRecord(uint32_t recno, char* buffer) const;
+  // Forgets what was read: the next read goes to the file (the index beside changed).
+  void dropCache() const;
   void writeRecord(uint32_t recno, const char* buffer);
   // Appends a record; the caller holds the write lock and has refreshed the count under it.
   // Returns its number. The record and the end-of-file mark are on disk before the header
   // counts them.
   // With countNow false the header keeps its old count until writeCount() (bulk loading).
   uint32_t appendRecord(const char* buffer, bool countNow = true);
-  // Writes the record count (and today's date) into the header.
+  // Writes the record count (and today's date) into the header and raises the change counter.
   void writeCount();
   // Cuts the table to `count` records (pack and zap); the caller holds the file lock.
   void truncate(uint32_t count);
@@ -91,6 +114,7 @@ class DbfFile {
   // Locks; each returns false when another handle holds a conflicting lock and `wait` is false
   // or the wait timed out (timeoutMs; negative waits without end).
   bool lockWrite(int timeoutMs);
+  // Raises the change counter first when records were written since it was last raised.
   void unlockWrite();
   bool lockRecord(uint32_t recno, int timeoutMs);
   void unlockRecord(uint32_t recno);
@@ -101,6 +125,11 @@ class DbfFile {
  private:
   DbfFile() = default;
   void readHeader();
+  void mapHeader();
+  // The header's first kMarkedHeaderBytes as they are now.
+  void markedHeader(unsigned char* out) const;
+  void writeMarkedHeader(const unsigned char* h);
+  uint32_t blockOf(uint32_t recno) const { return (recno - 1) / blockRecords_; }
   bool lockRange(int64_t start, int64_t length, int timeoutMs);
   void unlockRange(int64_t start, int64_t length);
 
@@ -115,6 +144,15 @@ class DbfFile {
   uint64_t device_ = 0;
   uint64_t inode_ = 0;
   std::vector<FieldInfo> fields_;
+
+  volatile unsigned char* map_ = nullptr;  // the first page, shared
+  bool mapWritable_ = false;
+  uint32_t blockRecords_ = 1;  // records per cached block
+  bool unmarked_ = false;      // records written since the change counter was last raised
+  // What the header said when the blocks of epoch_ were read; not valid: nothing is cached.
+  mutable unsigned char seen_[kMarkedHeaderBytes] = {};
+  mutable bool seenValid_ = false;
+  mutable uint64_t epoch_ = 0;
 };
 
 // Formats a value into a field's raw bytes: C blank-padded or cut; N and F right-aligned with

@@ -70,8 +70,8 @@ class Engine {
   }
 
   void setTableError(int t, const std::string& text) {
-    int cb = (t > 0 && static_cast<size_t>(t) < tables.size()) ? tables[static_cast<size_t>(t)].cb
-                                                                : 0;
+    int cb =
+        (t > 0 && static_cast<size_t>(t) < tables.size()) ? tables[static_cast<size_t>(t)].cb : 0;
     setError(cb, text);
   }
 
@@ -92,24 +92,25 @@ class Engine {
     return slot;
   }
 
-  std::string resolve(std::string_view path) {
+  // The file a station path names, with its identity as of now (one stat when the name was
+  // resolved before and still names a file).
+  std::string resolve(std::string_view path, struct stat& st) {
     std::string key(path);
     if (key.size() < 4 || !iequals(std::string_view(key).substr(key.size() - 4), ".dbf")) {
       key += ".dbf";
     }
     auto it = resolved.find(key);
-    struct stat st {};
     if (it != resolved.end() && ::stat(it->second.c_str(), &st) == 0) return it->second;
     std::string real = platform::resolvePath(key).string();
     if (resolved.size() > 4096) resolved.clear();
     resolved[key] = real;
+    if (::stat(real.c_str(), &st) != 0) throw XbaseError("table not found: " + std::string(path));
     return real;
   }
 
   std::unique_ptr<Table> open(std::string_view path) {
-    std::string real = resolve(path);
     struct stat st {};
-    if (::stat(real.c_str(), &st) != 0) throw XbaseError("table not found: " + std::string(path));
+    std::string real = resolve(path, st);
     for (auto it = pool.begin(); it != pool.end(); ++it) {
       if (it->table->device() == static_cast<uint64_t>(st.st_dev) &&
           it->table->inode() == static_cast<uint64_t>(st.st_ino) && it->table->path() == real) {
@@ -181,7 +182,9 @@ FieldRef fieldOrThrow(int f) {
   return {tab, idx};
 }
 
-int tableOfHandle(int h) { return h >> kFieldBits; }
+int tableOfHandle(int h) {
+  return h >> kFieldBits;
+}
 
 }  // namespace
 
@@ -227,7 +230,9 @@ void code4errorClear(int cb) {
   if (Context* c = engine().context(cb)) c->error.clear();
 }
 
-void code4errorSet(int cb, std::string_view text) { engine().setError(cb, std::string(text)); }
+void code4errorSet(int cb, std::string_view text) {
+  engine().setError(cb, std::string(text));
+}
 
 int d4context(int t) {
   Engine& e = engine();
@@ -280,7 +285,9 @@ long d4recNo(int t) {
 long d4recCount(int t) {
   return guarded(t, -1L, [&] { return static_cast<long>(tableOrThrow(t)->recordCount()); });
 }
-long d4recCountDo(int t) { return d4recCount(t); }
+long d4recCountDo(int t) {
+  return d4recCount(t);
+}
 
 int d4seek(int t, std::string_view key) {
   return guarded(t, -1, [&] { return tableOrThrow(t)->seek(key); });
@@ -351,7 +358,9 @@ int d4lock(int t, long recno) {
 int d4lockFile(int t) {
   return guarded(t, -1, [&] { return tableOrThrow(t)->lockFile() ? 0 : 1; });
 }
-int d4lockAll(int t) { return d4lockFile(t); }
+int d4lockAll(int t) {
+  return d4lockFile(t);
+}
 int d4unlock(int t) {
   return guarded(t, -1, [&] {
     tableOrThrow(t)->unlockAll();
@@ -430,7 +439,9 @@ double f4double(int f) {
     return v.number;
   });
 }
-long f4long(int f) { return static_cast<long>(f4double(f)); }
+long f4long(int f) {
+  return static_cast<long>(f4double(f));
+}
 int f4true(int f) {
   return guarded(tableOfHandle(f), 0, [&] {
     FieldRef r = fieldOrThrow(f);
@@ -451,7 +462,9 @@ int f4assign(int f, std::string_view text) {
     return 0;
   });
 }
-int f4assignInt(int f, long value) { return f4assignDouble(f, static_cast<double>(value)); }
+int f4assignInt(int f, long value) {
+  return f4assignDouble(f, static_cast<double>(value));
+}
 int f4assignDouble(int f, double value) {
   return guarded(tableOfHandle(f), -1, [&] {
     FieldRef r = fieldOrThrow(f);
@@ -532,8 +545,8 @@ int i4tagAdd(int index, std::string_view name, std::string_view keyExpr, std::st
              bool unique, bool descending) {
   return guarded(index, -1, [&] {
     Table* tab = tableOrThrow(index);
-    tab->addTag(TagDef{std::string(name), std::string(keyExpr), std::string(forExpr), unique,
-                       descending});
+    tab->addTag(
+        TagDef{std::string(name), std::string(keyExpr), std::string(forExpr), unique, descending});
     return 0;
   });
 }
@@ -608,7 +621,7 @@ int relate4free(int relation) {
 
 void date4today(std::string& buffer) {
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   buffer = dtosFromJulian(julianFromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
 }

@@ -228,7 +228,15 @@ std::optional<std::string> Table::keyFor(const Tag& tag) const {
 // visible. The index is checked at once; the record count is read again only when needed.
 void Table::refreshShared() {
   countStale_ = true;
-  if (cdx_) cdx_->refresh();
+  refreshIndex();
+}
+
+// A changed index may come with records changed by a program that does not keep the table's
+// change counter (see dbf.h): the records read so far are read again.
+void Table::refreshIndex() {
+  if (!cdx_) return;
+  if (cdx_->refresh()) dbf_->dropCache();
+  cdxCounter_ = cdx_->changeCounter();
 }
 
 void Table::clearPosition(bool atEof) {
@@ -241,6 +249,10 @@ void Table::clearPosition(bool atEof) {
 }
 
 void Table::load(uint32_t recno) {
+  if (cdx_ && cdx_->changeCounter() != cdxCounter_) {
+    dbf_->dropCache();
+    cdxCounter_ = cdx_->changeCounter();
+  }
   record_.resize(dbf_->recordLength());
   dbf_->readRecord(recno, record_.data());
   original_ = record_;
@@ -345,7 +357,7 @@ int Table::skipImpl(long count) {
   }
   const Tag& tag = tags_[static_cast<size_t>(selected_)];
   if (!cursor_ || cursorTag_ != selected_ || !cursor_->valid() || cursor_->recno() != recno_) {
-    cdx_->refresh();
+    refreshIndex();
     syncCursor();
   }
   bool forward = count >= 0;
@@ -555,7 +567,7 @@ void Table::beginWrite() {
   try {
     dbf_->refresh();
     countStale_ = false;
-    if (cdx_) cdx_->refresh();
+    refreshIndex();
   } catch (...) {
     writeDepth_ = 0;
     dbf_->unlockWrite();

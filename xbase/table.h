@@ -164,7 +164,7 @@ class Table : private RecordView {
     } catch (const XbaseError&) {
       if (writeDepth_ > 0 || !cdx_ || !dbf_->lockWrite(lockTimeoutMs_)) throw;
       try {
-        cdx_->refresh();
+        refreshIndex();
         int result = read();
         dbf_->unlockWrite();
         return result;
@@ -178,6 +178,7 @@ class Table : private RecordView {
   void load(uint32_t recno);
   void clearPosition(bool eof);
   void refreshShared();
+  void refreshIndex();
   uint32_t freshCount();
   int effectiveTag() const;
   void beginWrite();
@@ -207,6 +208,7 @@ class Table : private RecordView {
   bool dateDue_ = false;        // a record was rewritten: stamp the header's date
   bool locksHeld_ = false;      // record or file locks taken through this table
   bool countStale_ = true;      // the record count may have changed since it was read
+  uint32_t cdxCounter_ = 0;     // the index's change counter when records were last trusted
 };
 
 }  // namespace kv::xbase
