@@ -8,7 +8,9 @@
 #include "end_of_day_test_station.h"
 #include "endofday/recovery.h"
 #include "platform/profile.h"
+#include "shipment/shipment.h"
 #include "station/table_context.h"
+#include "station/table_hooks.h"
 #include "tools/demostation/generator.h"
 
 namespace kv::endofday::test {
@@ -92,6 +94,49 @@ TEST_F(GeneratedClose, MergedShipmentsArchiveTheirPackagesUnderTheSurvivor) {
   }
   EXPECT_FALSE(merged.empty()) << "the generated day holds shipments that merge";
   for (long id : merged) EXPECT_EQ(archived.count(id), 0u) << id;
+}
+
+TEST_F(GeneratedClose, ASurvivorCarriesTheChargesOfAllItsPackages) {
+  // Published charge of every shipment before the close.
+  std::map<long, double> chargeBefore;
+  {
+    station::TEngineUse engine;
+    int t = x::mOpen(engine.Context(), Path("SHIPMENT"), "");
+    ASSERT_NE(t, 0);
+    for (int rc = x::d4top(t); rc == 0; rc = x::d4skip(t, 1)) {
+      chargeBefore[x::lfetch(t, "SHIPMENTID")] = x::dfetch(t, "PUB_CHARGE");
+    }
+    x::d4close(t);
+  }
+  const auto before = Packages("PACKAGE");
+  // The programs load the main shipper: the services offered depend on its zone table.
+  station::InstallTableHooks();
+  station::TSystemSettings settings(ini_, true);
+  TStatusLines lines;
+  ASSERT_EQ(RunEndOfDay(settings, lines, testOptions()), kCloseDone)
+      << ::testing::PrintToString(lines.lines);
+
+  std::set<long> survivors;
+  for (const auto& [track, id] : Packages("ARCHIVE/202612/P261215")) {
+    if (before.at(track) != id) survivors.insert(id);
+  }
+  ASSERT_FALSE(survivors.empty());
+  const std::string archive = Path("ARCHIVE/202612");
+  int dearer = 0;
+  for (long id : survivors) {
+    // What is stored is the rating of the survivor with every package it now holds: rating it
+    // again from the archive changes nothing.
+    shipment::TShipment s(settings);
+    ASSERT_TRUE(s.Load(archive, "S261215", false, id, "", "D261215", "P261215")) << s.ErrorText();
+    const float stored = s.PUB_CHARGE;
+    const float storedAccount = s.CHARGE;
+    ASSERT_TRUE(s.Rerate()) << s.ErrorText();
+    EXPECT_FLOAT_EQ(s.PUB_CHARGE, stored) << id;
+    EXPECT_FLOAT_EQ(s.CHARGE, storedAccount) << id;
+    EXPECT_GE(stored, chargeBefore.at(id) - 0.005) << id;
+    if (stored > chargeBefore.at(id) + 0.005) ++dearer;
+  }
+  EXPECT_GT(dearer, 0) << "more packages cost more";
 }
 
 TEST_F(GeneratedClose, ACloseStoppedInsideTheConsolidationIsRecovered) {

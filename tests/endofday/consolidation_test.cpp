@@ -84,6 +84,7 @@ class ConsolidationTest : public ::testing::Test {
       x::ireplace(p, "PKG_NO", i);
       x::replace(p, "TRACK_NO", Station::TrackOf(s.id) + std::to_string(i));
       x::dreplace(p, "WGT", s.weight);
+      x::dreplace(p, "DECL_VAL", s.declared / s.packages);
     }
     x::d4close(p);
   }
@@ -119,9 +120,11 @@ TEST_F(ConsolidationTest, ThreeShipmentsBecomeOneWithSummedTotalsAndAllPackages)
   EXPECT_EQ(done.merged, 2);
   auto s = Shipment(11);
   EXPECT_EQ(s["PKG_COUNT"], "4");
-  EXPECT_DOUBLE_EQ(std::stod(s["TOT_WGT"]), 2.5 + 8 + 1);
-  EXPECT_DOUBLE_EQ(std::stod(s["TOT_DIM"]), 1.2 + 4 + 0.5);  // one decimal stored: 1.25 -> 1.2
-  EXPECT_DOUBLE_EQ(std::stod(s["BILL_WGT"]), 2.5 + 8 + 1);
+  // The rating weighs the survivor again from its four packages, each rounded up to a whole
+  // unit; the packages have no dimensions.
+  EXPECT_DOUBLE_EQ(std::stod(s["TOT_WGT"]), 3 + 4 + 4 + 1);
+  EXPECT_DOUBLE_EQ(std::stod(s["TOT_DIM"]), 0);
+  EXPECT_DOUBLE_EQ(std::stod(s["BILL_WGT"]), 3 + 4 + 4 + 1);
   EXPECT_DOUBLE_EQ(std::stod(s["DECL_VALUE"]), 150);
   EXPECT_DOUBLE_EQ(std::stod(s["ADD_CHARGE"]), 3.75);
 
