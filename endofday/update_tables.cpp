@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -713,6 +715,24 @@ bool RepairDayTables(const TCloseConfig& config, std::string_view shipDayTable,
 }
 
 namespace {
+// The configuration with a business-day lookup that remembers its answers for the step (the
+// walk asks the holiday table the same question for many shipments).
+TCloseConfig WithRememberedBusinessDays(const TCloseConfig& config) {
+  using Key = std::tuple<DateTime, std::string, std::string>;
+  auto known = std::make_shared<std::map<Key, DateTime>>();
+  TCloseConfig c = config;
+  c.nextBusinessDay = [known, config](DateTime day, const std::string& province,
+                                      const std::string& country) {
+    Key key{day, province, country};
+    auto it = known->find(key);
+    if (it == known->end()) {
+      it = known->emplace(std::move(key), config.NextBusinessDay(day, province, country)).first;
+    }
+    return it->second;
+  };
+  return c;
+}
+
 int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::TagDef> dayTags[4],
                      std::vector<std::string>& manifests, std::vector<std::string>& accounts,
                      DateTime closeDate);
@@ -746,7 +766,8 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
     }
   }
 
-  if (int rc = MoveDueShipments(config, cb, dayTags, manifests, accounts, closeDate);
+  if (int rc = MoveDueShipments(WithRememberedBusinessDays(config), cb, dayTags, manifests,
+                                accounts, closeDate);
       rc != kUpdated) {
     return rc;
   }
