@@ -118,8 +118,9 @@ class Updater final : public TCloseWalkActions {
         }
       }
       const auto& dayFields = t_.bulk[0].day->File().fields();
-      for (auto [name, at] : {std::pair{"MANI_NUM", &maniNum_}, std::pair{"CLOSEDATE", &closeDay_},
-                              std::pair{"CLOSETIME", &closeTime_}}) {
+      for (auto [name, at] :
+           {std::pair{"MANI_NUM", &maniNum_}, std::pair{"CLOSEDATE", &closeDay_},
+            std::pair{"CLOSETIME", &closeTime_}, std::pair{"RELE_DATE", &releDate_}}) {
         *at = x::findField(dayFields, name);
       }
       return true;
@@ -191,8 +192,19 @@ class Updater final : public TCloseWalkActions {
   bool Gone(long recno) const override { return gone_.count(recno) != 0; }
 
   Outcome Take(const TShipmentFacts& facts, const TDecision& decision, long linkedFrom) override {
-    if (decision.newReleaseDate != 0) MoveReleaseDate(facts, decision.newReleaseDate);
+    // A moved shipment takes its new release date to the day table; one that stays keeps it in
+    // the working table.
+    if (decision.newReleaseDate != 0) {
+      ReleaseDateLine(config_, facts, decision.newReleaseDate);
+      releaseDate_ =
+          platform::formatDateTime("yyyymmdd", platform::dateOf(decision.newReleaseDate));
+    }
     const Outcome outcome = Move(decision.copy, facts);
+    if (!releaseDate_.empty() && outcome != Outcome::Moved) {
+      x::dtreplace(t_.ship, "RELE_DATE", decision.newReleaseDate);
+      x::d4flush(t_.ship);
+    }
+    releaseDate_.clear();
     if (outcome == Outcome::Moved && linkedFrom == 0) config_.Checkpoint("update:move");
     return outcome;
   }
@@ -304,13 +316,6 @@ class Updater final : public TCloseWalkActions {
  private:
   static long num(int f) { return f ? x::f4long(f) : 0; }
 
-  // The return-date rule moves RELE_DATE before the shipment closes, and says so.
-  void MoveReleaseDate(const TShipmentFacts& f, DateTime to) {
-    ReleaseDateLine(config_, f, to);
-    x::dtreplace(t_.ship, "RELE_DATE", to);
-    x::d4flush(t_.ship);
-  }
-
   // Moves the current SHIPMENT record and its rows; with copy false they are only deleted.
   // Nothing is deleted before every copy is written.
   MoveOutcome Move(bool copy, const TShipmentFacts& facts) {
@@ -364,6 +369,7 @@ class Updater final : public TCloseWalkActions {
         if (field >= 0) SetRawField(fields[static_cast<size_t>(field)], record_, text);
       };
       set(maniNum_, *manifest);
+      if (!releaseDate_.empty()) set(releDate_, releaseDate_);
       set(closeDay_, closeDateText_);
       set(closeTime_, closeTimeText_);
     }
@@ -416,7 +422,8 @@ class Updater final : public TCloseWalkActions {
   long errorStatus_ = 0, otherStatus_ = 0, noBook_ = 0;
   // The bulk moves: the day fields the close sets, the moved SHIPMENT records and shipment ids,
   // and the record being copied.
-  int maniNum_ = -1, closeDay_ = -1, closeTime_ = -1;
+  int maniNum_ = -1, closeDay_ = -1, closeTime_ = -1, releDate_ = -1;
+  std::string releaseDate_;  // "yyyymmdd": the shipment being moved gets a new release date
   std::unordered_set<long> gone_, movedIds_;
   std::string record_;
   std::unordered_map<std::string, std::string> shipperManifests_;
