@@ -23,6 +23,11 @@ namespace kv::endofday {
 void ForEachRecord(const xbase::DbfFile& table,
                    const std::function<void(uint32_t recno, const char* record)>& each);
 
+// Calls `each` with the records `recnos` (ascending) in their order, reading each run of
+// consecutive records in one read. Throws XbaseError when a read fails.
+void ForEachOf(const xbase::DbfFile& table, const std::vector<uint32_t>& recnos,
+               const std::function<void(const char* record)>& each);
+
 // A field's bytes in a raw record, without the blanks and NULs around them.
 std::string_view RawText(const xbase::FieldInfo& field, const char* record);
 

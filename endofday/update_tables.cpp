@@ -345,10 +345,13 @@ class Updater final : public TCloseWalkActions {
       t_.bulk[0].moved.push_back(recno);
       gone_.insert(recno);
       for (size_t i = 1; rows && i < std::size(t_.bulk); ++i) {
-        for (uint32_t r : t_.bulk[i].rows->Rows(id)) {
-          if (copy) CopyRecord(t_.bulk[i], r, nullptr);
-          t_.bulk[i].moved.push_back(r);
+        BulkPair& b = t_.bulk[i];
+        const std::vector<uint32_t> recnos = b.rows->Rows(id);
+        if (copy) {
+          const size_t len = b.work->recordLength();
+          ForEachOf(*b.work, recnos, [&](const char* rec) { b.day->Append({rec, len}); });
         }
+        b.moved.insert(b.moved.end(), recnos.begin(), recnos.end());
         t_.bulk[i].day->Commit();
       }
     } catch (const std::exception& e) {
