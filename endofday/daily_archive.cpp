@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "endofday/table_copy.h"
 #include "platform/paths.h"
 #include "station/table_context.h"
 #include "xbase/engine.h"
@@ -49,10 +50,8 @@ std::string setAside(const std::string& archive) {
   }
 }
 
-bool copyNew(const TArchiveTable& a) {
-  const std::string from = a.source + ".dbf";
-  if (a.withIndex) return x::CopyTable(from, a.archive);
-  return x::FileCopy(from, a.archive);
+bool copyNew(const TArchiveTable& a, std::string& why) {
+  return CopyTableLocked(a.source + ".dbf", a.archive, a.withIndex, why);
 }
 
 }  // namespace
@@ -127,9 +126,10 @@ bool archiveTable(const TCloseConfig& config, const TArchiveTable& a) {
                                   "); elle est gardée sous " + aside +
                                   " et une nouvelle est commencée"));
   }
-  if (copyNew(a)) return true;
-  config.Status(config.Text("Cannot archive " + a.source + ": " + x::code4errorText(0),
-                            "Impossible d'archiver " + a.source + " : " + x::code4errorText(0)));
+  std::string why;
+  if (copyNew(a, why)) return true;
+  config.Status(config.Text("Cannot archive " + a.source + ": " + why,
+                            "Impossible d'archiver " + a.source + " : " + why));
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "endofday/holidays.h"
 #include "endofday/recovery.h"
 #include "endofday/table_check.h"
+#include "endofday/table_copy.h"
 #include "endofday/update_tables.h"
 #include "endofday/upload_status.h"
 #include "platform/dynlib.h"
@@ -105,8 +106,9 @@ bool BackUp(const TCloseConfig& config) {
       if (item.required) ok = false;
       continue;
     }
-    if (!x::CopyTable(from, to)) {
-      config.Status(std::string("Cannot back up ") + item.name + ": " + x::code4errorText(0));
+    std::string why;
+    if (!CopyTableLocked(from, to, true, why)) {
+      config.Status(std::string("Cannot back up ") + item.name + ": " + why);
       if (item.required) ok = false;
       continue;
     }

@@ -1,12 +1,18 @@
 #include "endofday/update_tables.h"
 
+#include "endofday/bulk_move.h"
 #include "endofday/close_decision.h"
 #include "endofday/consolidation.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/paths.h"
 #include "station/services.h"
@@ -46,73 +52,29 @@ constexpr DayTable kDayTables[] = {
     {"INVOICE", "INVNDAY"},
 };
 
-// Appends records of one table to another, fields matched by name once (AppendRecord looks the
-// names up for every record, which dominates a close of many thousand shipments).
-class RecordCopier {
- public:
-  RecordCopier() = default;
-  RecordCopier(int source, int target) : source_(source), target_(target) {
-    if (!source || !target) return;
-    const int saved = x::code4errFieldName(x::d4context(source), 0);
-    for (int i = 1; i <= x::d4numFields(target); ++i) {
-      const int tf = x::d4fieldJ(target, i);
-      const int sf = x::d4field(source, x::f4name(tf));
-      if (!sf) continue;
-      const char tt = x::f4type(tf), st = x::f4type(sf);
-      Kind kind = Kind::Convert;
-      if (tt == st && x::f4len(tf) == x::f4len(sf) && x::f4decimals(tf) == x::f4decimals(sf)) {
-        kind = Kind::Raw;
-      }
-      pairs_.push_back({tf, sf, kind, tt, st});
-    }
-    x::code4errFieldName(x::d4context(source), saved);
-  }
-  // Appends the source's current record; the caller flushes (or moves on, which flushes).
-  bool Append() const {
-    if (x::d4appendBlank(target_) != 0) return false;
-    for (const Pair& p : pairs_) {
-      if (p.kind == Kind::Raw) {
-        x::f4assign(p.target, x::f4str(p.source));
-      } else if (p.targetType == 'N' || p.targetType == 'F') {
-        x::f4assignDouble(p.target, x::f4double(p.source));
-      } else if (p.targetType == 'L') {
-        x::f4assignLogical(p.target, x::f4true(p.source) != 0);
-      } else {
-        std::string text = x::f4str(p.source);
-        if (p.sourceType == 'N' || p.sourceType == 'F') {
-          const size_t b = text.find_first_not_of(' ');
-          text = b == std::string::npos ? std::string() : text.substr(b);
-        }
-        x::f4assign(p.target, text);
-      }
-    }
-    return true;
-  }
+// How long the bulk writers wait for another program's write to a table to end.
+constexpr int kBulkLockTimeoutMs = 10000;
 
- private:
-  enum class Kind { Raw, Convert };
-  struct Pair {
-    int target, source;
-    Kind kind;
-    char targetType, sourceType;
-  };
-  int source_ = 0, target_ = 0;
-  std::vector<Pair> pairs_;
+// One working table and its day table as the walk moves records in bulk: the working file read
+// record by record, the rows of each shipment, the day table appended in page-sized writes and
+// the moved records, marked deleted all at once after the walk.
+struct BulkPair {
+  std::unique_ptr<x::DbfFile> work;
+  std::unique_ptr<TRowsById> rows;  // not for SHIPMENT
+  std::unique_ptr<TBulkAppender> day;
+  std::vector<uint32_t> moved;
 };
 
 // The open tables of one update step; closes everything it opened.
 struct Tables {
   int ship = 0, pack = 0, danger = 0, invoice = 0;
-  int shipDay = 0, packDay = 0, dangerDay = 0, invoiceDay = 0;
+  BulkPair bulk[4];  // SHIPMENT, PACKAGE, DANGER, INVOICE
   ~Tables() {
     for (int t : {ship, pack, danger, invoice}) {
       if (t) {
         x::d4unlock(t);
         x::d4close(t);
       }
-    }
-    for (int t : {shipDay, packDay, dangerDay, invoiceDay}) {
-      if (t) x::d4close(t);
     }
   }
 };
@@ -130,21 +92,63 @@ class Updater final : public TCloseWalkActions {
         accounts_(accounts),
         closeDate_(closeDate),
         closeDateText_(platform::formatDateTime("yyyymmdd", closeDate)),
-        closeTimeText_(platform::formatDateTime("hhnn", closeDate)),
-        shipCopy_(tabs.ship, tabs.shipDay),
-        packCopy_(tabs.pack, tabs.packDay),
-        dangerCopy_(tabs.danger, tabs.dangerDay),
-        invoiceCopy_(tabs.invoice, tabs.invoiceDay) {
+        closeTimeText_(platform::formatDateTime("hhnn", closeDate)) {
     const int s = tabs.ship;
     const int saved = x::code4errFieldName(cb, 0);
     f_.id = x::d4field(s, "SHIPMENTID");
-    f_.maniNum = x::d4field(tabs.shipDay, "MANI_NUM");
-    f_.closeDate = x::d4field(tabs.shipDay, "CLOSEDATE");
-    f_.closeTime = x::d4field(tabs.shipDay, "CLOSETIME");
-    for (int t : {tabs.pack, tabs.danger, tabs.invoice}) {
-      rowId_[t] = t ? x::d4field(t, "SHIPMENTID") : 0;
-    }
     x::code4errFieldName(cb, saved);
+  }
+
+  // Opens the working and day table files for the walk's bulk moves; false (with a status
+  // line) when one cannot be read or locked.
+  bool StartBulk() {
+    auto work = [&](const char* name) {
+      return platform::resolvePath(platform::joinPath(config_.dataDir, name) + ".dbf").string();
+    };
+    try {
+      for (size_t i = 0; i < std::size(kDayTables); ++i) {
+        BulkPair& b = t_.bulk[i];
+        b.work = x::DbfFile::open(work(kDayTables[i].work));
+        if (i > 0) b.rows = std::make_unique<TRowsById>(*b.work);
+        b.day = std::make_unique<TBulkAppender>(work(kDayTables[i].day), kBulkLockTimeoutMs);
+        if (b.day->File().fields().size() != b.work->fields().size() ||
+            b.day->File().recordLength() != b.work->recordLength()) {
+          throw x::XbaseError(std::string("the day table ") + kDayTables[i].day +
+                              " does not have the fields of " + kDayTables[i].work);
+        }
+      }
+      const auto& dayFields = t_.bulk[0].day->File().fields();
+      for (auto [name, at] :
+           {std::pair{"MANI_NUM", &maniNum_}, std::pair{"CLOSEDATE", &closeDay_},
+            std::pair{"CLOSETIME", &closeTime_}, std::pair{"RELE_DATE", &releDate_}}) {
+        *at = x::findField(dayFields, name);
+      }
+      return true;
+    } catch (const std::exception& e) {
+      config_.Status(
+          config_.Text(std::string("Cannot open the shipment tables: ") + e.what(),
+                       std::string("Impossible d'ouvrir les tables des envois : ") + e.what()));
+      return false;
+    }
+  }
+
+  // After the walk: the moved records of the working tables are marked deleted (each is in its
+  // day table, counted, by now). False (with a status line) when a write fails.
+  bool FinishBulk() {
+    try {
+      for (BulkPair& b : t_.bulk) b.day->Commit();
+      for (BulkPair& b : t_.bulk) MarkDeleted(*b.work, std::move(b.moved), kBulkLockTimeoutMs);
+      for (BulkPair& b : t_.bulk) b = BulkPair{};
+      return true;
+    } catch (const std::exception& e) {
+      config_.Status(
+          config_.Text(std::string("Cannot move the shipments into the day tables: ") + e.what(),
+                       std::string("Impossible de transférer les envois dans les "
+                                   "tables du jour : ") +
+                           e.what()));
+      failed_ = true;
+      return false;
+    }
   }
 
   bool SingleManifest() {
@@ -184,11 +188,23 @@ class Updater final : public TCloseWalkActions {
 
   // ---- TCloseWalkActions
 
-  bool Gone(long) const override { return false; }  // a moved record is deleted
+  // A moved record is marked deleted only after the walk.
+  bool Gone(long recno) const override { return gone_.count(recno) != 0; }
 
   Outcome Take(const TShipmentFacts& facts, const TDecision& decision, long linkedFrom) override {
-    if (decision.newReleaseDate != 0) MoveReleaseDate(facts, decision.newReleaseDate);
+    // A moved shipment takes its new release date to the day table; one that stays keeps it in
+    // the working table.
+    if (decision.newReleaseDate != 0) {
+      ReleaseDateLine(config_, facts, decision.newReleaseDate);
+      releaseDate_ =
+          platform::formatDateTime("yyyymmdd", platform::dateOf(decision.newReleaseDate));
+    }
     const Outcome outcome = Move(decision.copy, facts);
+    if (!releaseDate_.empty() && outcome != Outcome::Moved) {
+      x::dtreplace(t_.ship, "RELE_DATE", decision.newReleaseDate);
+      x::d4flush(t_.ship);
+    }
+    releaseDate_.clear();
     if (outcome == Outcome::Moved && linkedFrom == 0) config_.Checkpoint("update:move");
     return outcome;
   }
@@ -211,18 +227,7 @@ class Updater final : public TCloseWalkActions {
 
   // A member of a voided consolidation goes to the day table as it is (no manifest, no close
   // date), with all its rows.
-  bool MoveVoidedMember() {
-    const long id = num(f_.id);
-    const bool copied = shipCopy_.Append() && x::d4flush(t_.shipDay) == 0 &&
-                        CopyRows(t_.pack, t_.packDay, packCopy_, id) &&
-                        CopyRows(t_.danger, t_.dangerDay, dangerCopy_, id) &&
-                        CopyRows(t_.invoice, t_.invoiceDay, invoiceCopy_, id);
-    const bool deleted = copied && DeleteRows(t_.pack, id) && DeleteRows(t_.danger, id) &&
-                         DeleteRows(t_.invoice, id) && x::d4delete(t_.ship) == 0 &&
-                         x::d4flush(t_.ship) == 0;
-    if (!deleted) Failed(id);
-    return deleted;
-  }
+  bool MoveVoidedMember() { return Move(true, nullptr) == MoveOutcome::Moved; }
 
   bool HasFailed() const { return failed_; }
 
@@ -251,7 +256,8 @@ class Updater final : public TCloseWalkActions {
         for (int s = x::d4seek(t_.ship, lead);
              s == 0 && trimmed(x::fetch(t_.ship, "TRACK_NO")) == lead;
              s = x::d4seekNext(t_.ship, lead)) {
-          if (!x::d4deleted(t_.ship)) recnos.push_back(x::d4recNo(t_.ship));
+          const long recno = x::d4recNo(t_.ship);
+          if (!x::d4deleted(t_.ship) && !Gone(recno)) recnos.push_back(recno);
         }
         x::d4tagSelect(t_.ship, 0);
         for (long r : recnos) {
@@ -310,17 +316,9 @@ class Updater final : public TCloseWalkActions {
  private:
   static long num(int f) { return f ? x::f4long(f) : 0; }
 
-  // The return-date rule moves RELE_DATE before the shipment closes, and says so.
-  void MoveReleaseDate(const TShipmentFacts& f, DateTime to) {
-    ReleaseDateLine(config_, f, to);
-    x::dtreplace(t_.ship, "RELE_DATE", to);
-    x::d4flush(t_.ship);
-  }
-
   // Moves the current SHIPMENT record and its rows; with copy false they are only deleted.
   // Nothing is deleted before every copy is written.
   MoveOutcome Move(bool copy, const TShipmentFacts& facts) {
-    const int s = t_.ship;
     std::string manifest = current_;
     if (copy) {
       if (config_.multiShipper) {
@@ -331,23 +329,54 @@ class Updater final : public TCloseWalkActions {
         return MoveOutcome::StaysOpen;
       }
     }
-    const long id = num(f_.id);
-    if (copy && !CopyShipment(id, manifest)) return Failed(id);
-    const bool deleted = DeleteRows(t_.pack, id) && DeleteRows(t_.danger, id) &&
-                         DeleteRows(t_.invoice, id) && x::d4delete(s) == 0 && x::d4flush(s) == 0;
-    return deleted ? MoveOutcome::Moved : Failed(id);
+    return Move(copy, &manifest);
   }
 
-  // The shipment and its rows appended to the day tables and written.
-  bool CopyShipment(long id, const std::string& manifest) {
-    if (!shipCopy_.Append()) return false;
-    if (f_.maniNum) x::f4assign(f_.maniNum, manifest);
-    if (f_.closeDate) x::f4assign(f_.closeDate, closeDateText_);
-    if (f_.closeTime) x::f4assign(f_.closeTime, closeTimeText_);
-    if (x::d4flush(t_.shipDay) != 0) return false;
-    return CopyRows(t_.pack, t_.packDay, packCopy_, id) &&
-           CopyRows(t_.danger, t_.dangerDay, dangerCopy_, id) &&
-           CopyRows(t_.invoice, t_.invoiceDay, invoiceCopy_, id);
+  // Copies (with `copy`) and takes the current SHIPMENT record and its rows; a shipment with a
+  // manifest gets it with the close date and time.
+  MoveOutcome Move(bool copy, const std::string* manifest) {
+    const long id = num(f_.id);
+    const auto recno = static_cast<uint32_t>(x::d4recNo(t_.ship));
+    try {
+      // A second record of the same shipment id finds its rows already taken.
+      const bool rows = movedIds_.insert(id).second;
+      if (copy) CopyRecord(t_.bulk[0], recno, manifest);
+      t_.bulk[0].day->Commit();
+      t_.bulk[0].moved.push_back(recno);
+      gone_.insert(recno);
+      for (size_t i = 1; rows && i < std::size(t_.bulk); ++i) {
+        BulkPair& b = t_.bulk[i];
+        const std::vector<uint32_t> recnos = b.rows->Rows(id);
+        if (copy) {
+          const size_t len = b.work->recordLength();
+          ForEachOf(*b.work, recnos, [&](const char* rec) { b.day->Append({rec, len}); });
+        }
+        b.moved.insert(b.moved.end(), recnos.begin(), recnos.end());
+        t_.bulk[i].day->Commit();
+      }
+    } catch (const std::exception& e) {
+      x::code4errorSet(cb_, e.what());
+      return Failed(id);
+    }
+    return MoveOutcome::Moved;
+  }
+
+  // Appends record `recno` of a working table to its day table as it is on the disk; a
+  // shipment record (with `manifest`) gets the manifest number and the close date and time.
+  void CopyRecord(BulkPair& b, uint32_t recno, const std::string* manifest) {
+    record_.resize(b.work->recordLength());
+    b.work->readRecord(recno, record_.data());
+    if (manifest) {
+      const auto& fields = b.day->File().fields();
+      auto set = [&](int field, const std::string& text) {
+        if (field >= 0) SetRawField(fields[static_cast<size_t>(field)], record_, text);
+      };
+      set(maniNum_, *manifest);
+      if (!releaseDate_.empty()) set(releDate_, releaseDate_);
+      set(closeDay_, closeDateText_);
+      set(closeTime_, closeTimeText_);
+    }
+    b.day->Append(record_);
   }
 
   MoveOutcome Failed(long id) {
@@ -379,34 +408,6 @@ class Updater final : public TCloseWalkActions {
     return true;
   }
 
-  // Appends the shipment's rows of a working table to its day table and writes them.
-  bool CopyRows(int from, int day, const RecordCopier& to, long id) {
-    if (from == 0) return true;
-    const int idField = rowId_[from];
-    const double key = static_cast<double>(id);
-    bool any = false;
-    for (int rc = x::d4seekDouble(from, key); rc == 0 && num(idField) == id;
-         rc = x::d4seekNextDouble(from, key)) {
-      if (x::d4deleted(from)) continue;
-      if (!to.Append()) return false;
-      any = true;
-    }
-    return !any || x::d4flush(day) == 0;
-  }
-
-  // Deletes the shipment's rows of a working table.
-  bool DeleteRows(int from, long id) {
-    if (from == 0) return true;
-    const int idField = rowId_[from];
-    const double key = static_cast<double>(id);
-    for (int rc = x::d4seekDouble(from, key); rc == 0 && num(idField) == id;
-         rc = x::d4seekNextDouble(from, key)) {
-      if (x::d4deleted(from)) continue;
-      if (x::d4delete(from) != 0) return false;
-    }
-    return x::d4flush(from) == 0;
-  }
-
   const TCloseConfig& config_;
   int cb_;
   Tables& t_;
@@ -418,12 +419,16 @@ class Updater final : public TCloseWalkActions {
   std::string current_;
   bool haveSingle_ = false;
   bool failed_ = false;
-  RecordCopier shipCopy_, packCopy_, dangerCopy_, invoiceCopy_;
   struct {
-    int id = 0, maniNum = 0, closeDate = 0, closeTime = 0;
+    int id = 0;
   } f_;
   long errorStatus_ = 0, otherStatus_ = 0, noBook_ = 0;
-  std::unordered_map<int, int> rowId_;
+  // The bulk moves: the day fields the close sets, the moved SHIPMENT records and shipment ids,
+  // and the record being copied.
+  int maniNum_ = -1, closeDay_ = -1, closeTime_ = -1, releDate_ = -1;
+  std::string releaseDate_;  // "yyyymmdd": the shipment being moved gets a new release date
+  std::unordered_set<long> gone_, movedIds_;
+  std::string record_;
   std::unordered_map<std::string, std::string> shipperManifests_;
   std::set<std::string> failedShippers_;
 };
@@ -612,57 +617,132 @@ bool CheckReturnDate(const TCloseConfig& config, int t) {
 
 // ---- Repair ---------------------------------------------------------------------------------
 
+namespace {
+
+// What the repair does to a day shipment.
+enum class TRepairKind { VoidBlankTrack, VoidMissingRows, FixCount };
+struct TRepair {
+  uint32_t recno;
+  TRepairKind kind;
+  long count;
+};
+
+// The day shipments to repair, found by reading both day tables once.
+std::vector<TRepair> FindRepairs(std::string_view shipDayTable, std::string_view packDayTable) {
+  auto open = [](std::string_view table) {
+    return x::DbfFile::open(platform::resolvePath(std::string(table) + ".dbf").string());
+  };
+  const auto ship = open(shipDayTable);
+  const auto pack = open(packDayTable);
+  auto field = [](const x::DbfFile& t, const char* name) {
+    const int i = x::findField(t.fields(), name);
+    return i < 0 ? nullptr : &t.fields()[static_cast<size_t>(i)];
+  };
+  auto text = [](const x::FieldInfo* f, const char* rec) {
+    return f ? RawText(*f, rec) : std::string_view();
+  };
+  // Per shipment id: its live package rows with a tracking number, and whether one has none.
+  struct Rows {
+    long count = 0;
+    bool blank = false;
+  };
+  std::unordered_map<long, Rows> rows;
+  const x::FieldInfo *packId = field(*pack, "SHIPMENTID"), *packTrack = field(*pack, "TRACK_NO");
+  ForEachRecord(*pack, [&](uint32_t, const char* rec) {
+    if (rec[0] == '*') return;
+    Rows& r = rows[packId ? RawId(*packId, rec) : 0];
+    if (text(packTrack, rec).empty()) {
+      r.blank = true;
+    } else {
+      ++r.count;
+    }
+  });
+  const x::FieldInfo *voided = field(*ship, "VOID"), *track = field(*ship, "TRACK_NO"),
+                     *errStat = field(*ship, "ERR_STAT"), *id = field(*ship, "SHIPMENTID"),
+                     *pkgCount = field(*ship, "PKG_COUNT");
+  std::vector<TRepair> repairs;
+  ForEachRecord(*ship, [&](uint32_t recno, const char* rec) {
+    if (rec[0] == '*' || (voided && std::strchr("TtYy", rec[voided->offset]) != nullptr &&
+                          rec[voided->offset] != '\0')) {
+      return;
+    }
+    if (text(track, rec).empty() && text(errStat, rec).empty()) {
+      repairs.push_back({recno, TRepairKind::VoidBlankTrack, 0});
+      return;
+    }
+    const auto it = rows.find(id ? RawId(*id, rec) : 0);
+    if (it == rows.end() || it->second.blank || it->second.count == 0) {
+      repairs.push_back({recno, TRepairKind::VoidMissingRows, 0});
+    } else if (it->second.count != (pkgCount ? RawId(*pkgCount, rec) : 0)) {
+      repairs.push_back({recno, TRepairKind::FixCount, it->second.count});
+    }
+  });
+  return repairs;
+}
+
+}  // namespace
+
 bool RepairDayTables(const TCloseConfig& config, std::string_view shipDayTable,
                      std::string_view packDayTable) {
+  std::vector<TRepair> repairs;
+  try {
+    repairs = FindRepairs(shipDayTable, packDayTable);
+  } catch (const std::exception& e) {
+    config.Status(std::string("Cannot open the day tables for repair: ") + e.what());
+    return false;
+  }
+  if (repairs.empty()) return true;
   station::TEngineUse engine;
   const int cb = engine.Context();
-  int s = x::mOpen(cb, shipDayTable, "");
-  int p = x::mOpen(cb, packDayTable, "shipmentid");
-  if (s == 0 || p == 0) {
+  const int s = x::mOpen(cb, shipDayTable, "");
+  if (s == 0) {
     config.Status("Cannot open the day tables for repair: " + x::code4errorText(cb));
-    if (s) x::d4close(s);
-    if (p) x::d4close(p);
     return false;
   }
   bool written = true;
-  for (int rc = x::d4top(s); rc == 0 && written; rc = x::d4skip(s, 1)) {
-    if (x::d4deleted(s) || x::tfetch(s, "VOID")) continue;
-    if (trimmed(x::fetch(s, "TRACK_NO")).empty() && trimmed(x::fetch(s, "ERR_STAT")).empty()) {
-      x::treplace(s, "VOID", true);
-      x::replace(s, "ERR_CODE", "Voided, Blank tracking number");
-      written = x::d4flush(s) == 0;
-      continue;
+  for (const TRepair& r : repairs) {
+    if (x::d4go(s, static_cast<long>(r.recno)) != 0) {
+      written = false;
+      break;
     }
-    const long id = x::lfetch(s, "SHIPMENTID");
-    const double key = static_cast<double>(id);
-    long count = 0;
-    bool valid = true;
-    for (int r = x::d4seekDouble(p, key); r == 0 && x::lfetch(p, "SHIPMENTID") == id;
-         r = x::d4seekNextDouble(p, key)) {
-      if (x::d4deleted(p)) continue;
-      if (trimmed(x::fetch(p, "TRACK_NO")).empty()) {
-        valid = false;
-        break;
-      }
-      ++count;
-    }
-    if (!valid || count == 0) {
-      x::treplace(s, "VOID", true);
-      x::replace(s, "ERR_CODE", "Blank or missing tracking number");
-      written = x::d4flush(s) == 0;
-    } else if (count != x::lfetch(s, "PKG_COUNT")) {
-      x::ireplace(s, "PKG_COUNT", count);
+    if (r.kind == TRepairKind::FixCount) {
+      x::ireplace(s, "PKG_COUNT", r.count);
       x::replace(s, "ERR_CODE", "Fixed the package count");
-      written = x::d4flush(s) == 0;
+    } else {
+      x::treplace(s, "VOID", true);
+      x::replace(s, "ERR_CODE",
+                 r.kind == TRepairKind::VoidBlankTrack ? "Voided, Blank tracking number"
+                                                       : "Blank or missing tracking number");
+    }
+    if (x::d4flush(s) != 0) {
+      written = false;
+      break;
     }
   }
   if (!written) config.Status("Cannot repair the day shipment table: " + x::code4errorText(cb));
   x::d4close(s);
-  x::d4close(p);
   return written;
 }
 
 namespace {
+// The configuration with a business-day lookup that remembers its answers for the step (the
+// walk asks the holiday table the same question for many shipments).
+TCloseConfig WithRememberedBusinessDays(const TCloseConfig& config) {
+  using Key = std::tuple<DateTime, std::string, std::string>;
+  auto known = std::make_shared<std::map<Key, DateTime>>();
+  TCloseConfig c = config;
+  c.nextBusinessDay = [known, config](DateTime day, const std::string& province,
+                                      const std::string& country) {
+    Key key{day, province, country};
+    auto it = known->find(key);
+    if (it == known->end()) {
+      it = known->emplace(std::move(key), config.NextBusinessDay(day, province, country)).first;
+    }
+    return it->second;
+  };
+  return c;
+}
+
 int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::TagDef> dayTags[4],
                      std::vector<std::string>& manifests, std::vector<std::string>& accounts,
                      DateTime closeDate);
@@ -696,7 +776,8 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
     }
   }
 
-  if (int rc = MoveDueShipments(config, cb, dayTags, manifests, accounts, closeDate);
+  if (int rc = MoveDueShipments(WithRememberedBusinessDays(config), cb, dayTags, manifests,
+                                accounts, closeDate);
       rc != kUpdated) {
     return rc;
   }
@@ -731,12 +812,7 @@ bool OpenUpdateTables(const TCloseConfig& config, int cb, Tables& tabs) {
   tabs.pack = x::mOpen(cb, work("PACKAGE"), "SHIPMENTID");
   tabs.danger = x::mOpen(cb, work("DANGER"), "SHIPMENTID");
   tabs.invoice = x::mOpen(cb, work("INVOICE"), "SHIPMENTID");
-  tabs.shipDay = x::mOpen(cb, work("SHIPNDAY"), "");
-  tabs.packDay = x::mOpen(cb, work("PACKNDAY"), "");
-  tabs.dangerDay = x::mOpen(cb, work("DNGRNDAY"), "");
-  tabs.invoiceDay = x::mOpen(cb, work("INVNDAY"), "");
-  for (int t : {tabs.ship, tabs.pack, tabs.danger, tabs.invoice, tabs.shipDay, tabs.packDay,
-                tabs.dangerDay, tabs.invoiceDay}) {
+  for (int t : {tabs.ship, tabs.pack, tabs.danger, tabs.invoice}) {
     if (t == 0) {
       config.Status(
           config.Text("Cannot open the shipment tables: " + x::code4errorText(cb),
@@ -750,6 +826,7 @@ bool OpenUpdateTables(const TCloseConfig& config, int cb, Tables& tabs) {
 int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::TagDef> dayTags[4],
                      std::vector<std::string>& manifests, std::vector<std::string>& accounts,
                      DateTime closeDate) {
+  auto work = [&](const char* name) { return platform::joinPath(config.dataDir, name); };
   // 2. Open and lock.
   Tables tabs;
   if (!OpenUpdateTables(config, cb, tabs)) return kUpdateNotRun;
@@ -765,13 +842,16 @@ int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::Ta
 
   // 3. The manifest of a single-shipper run.
   Updater up(config, cb, tabs, manifests, accounts, closeDate);
+  if (!up.StartBulk()) return kUpdateNotRun;
   if (!config.multiShipper) up.SingleManifest();
 
-  // 4. to 6.
+  // 4. to 6. The walk copies the moved records to the day tables; they leave the working
+  // tables after it, once the day tables count them.
   up.WalkShipments();
   config.Checkpoint("update:walked");
   up.ReportActionable();
   if (!up.HasFailed()) up.VoidedConsolidations();
+  if (!up.HasFailed()) up.FinishBulk();
   if (up.HasFailed()) return kUpdateStoppedHalfWay;
   up.OrphanTrucks();
 
@@ -784,16 +864,15 @@ int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::Ta
   }
   config.Checkpoint("update:packed");
 
-  // The day tables' tags, built in one pass each now that the tables are full.
-  const int dayHandles[4] = {tabs.shipDay, tabs.packDay, tabs.dangerDay, tabs.invoiceDay};
-  for (int i = 0; i < 4; ++i) {
-    for (const x::TagDef& tag : dayTags[i]) {
-      if (x::i4tagAdd(dayHandles[i], tag.name, tag.keyExpr, tag.forExpr, tag.unique,
-                      tag.descending) != 0) {
-        config.Status("Cannot index the day table " + std::string(kDayTables[i].day) + ": " +
-                      x::code4errorText(cb));
-        return kUpdateStoppedHalfWay;
-      }
+  // The day tables' tags, built in one pass each now that the tables are full. The engine has
+  // not opened them in this step, so no handle of it holds a table without its index.
+  for (size_t i = 0; i < std::size(kDayTables); ++i) {
+    try {
+      x::Table::open(work(kDayTables[i].day))->addTags(dayTags[i]);
+    } catch (const std::exception& e) {
+      config.Status("Cannot index the day table " + std::string(kDayTables[i].day) + ": " +
+                    e.what());
+      return kUpdateStoppedHalfWay;
     }
   }
   return kUpdated;

@@ -98,7 +98,9 @@ enum TUpdateResult : int {
 
 // The update step. Fills `manifests` and `accounts` (entry i: a manifest number and the account
 // of its shipments). A shipment's rows are deleted from the working tables only after the
-// shipment and all its rows are written to the day tables. With `consolidation` on, the day
+// shipment and all its rows are written to the day tables: the walk appends the records to the
+// day tables in bulk (bulk_move.h), and the moved records are marked deleted in the working
+// tables once the walk is over. With `consolidation` on, the day
 // tables are consolidated last (consolidation.h); a consolidation that fails stops the step
 // half-way.
 int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests,

@@ -1,22 +1,27 @@
 // The end-of-day close of a generated station, from the new-shipment test to the start of
-// Wirepost, which is replaced by a function that returns at once. The station is generated
-// afresh before each run, outside the measured time. The second argument switches the
-// consolidation and both export files ("Consolidation", "DLSEnable", "CreateFile") off (0) or
-// on (1); the dial-up sender the close then starts is replaced as well.
+// Wirepost, which is replaced by a function that returns at once. The second argument switches
+// the consolidation and both export files ("Consolidation", "DLSEnable", "CreateFile") off (0)
+// or on (1); the dial-up sender the close then starts is replaced as well.
+//
+// A station is generated once per size and day and kept as a pristine copy under
+// $KV_BENCH_CACHE (default: <temp>/kveodbench-cache); each run restores it, outside the measured
+// time, into the directory it was generated in (the settings hold absolute paths). The counter
+// "copy_ms" is the time to copy the same working tables (SHIPMENT, PACKAGE, DANGER, INVOICE with
+// their indexes) once, and "close_per_copy" the close's time as a multiple of it.
 //
 //   kv_endofday_bench                       1 000, 10 000 and 100 000 shipments, off and on
 //   kv_endofday_bench --benchmark_filter=shipments:10000/
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
+#include <fstream>
 #include <string>
 
 #include "endofday/end_of_day.h"
+#include "platform/datetime.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "station/system_settings.h"
@@ -29,18 +34,63 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kv;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "kveodbench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = tmpl;
+fs::path cacheRoot() {
+  const char* env = std::getenv("KV_BENCH_CACHE");
+  return env && *env ? fs::path(env) : fs::temp_directory_path() / "kveodbench-cache";
+}
+
+// The station of `shipments` for today, restored from its pristine copy (generated first when
+// there is none). The directory the close runs in, or empty with `error` set.
+std::string restoreStation(long shipments, std::string& error) {
+  const std::string day = platform::formatDateTime("yyyymmdd", platform::today());
+  const fs::path root = cacheRoot() / (day + "-" + std::to_string(shipments));
+  const fs::path run = root / "run", pristine = root / "pristine";
+  std::error_code ec;
+  fs::remove_all(run, ec);
+  if (!fs::exists(pristine / "done", ec)) {
+    fs::remove_all(pristine, ec);
+    demo::GeneratorOptions g;
+    g.dir = run.string();
+    g.shipments = shipments;
+    g.replace = true;
+    demo::GenerationReport report;
+    if (!demo::generateStation(g, report, error)) return {};
+    fs::create_directories(pristine.parent_path(), ec);
+    fs::copy(run, pristine, fs::copy_options::recursive, ec);
+    if (ec || !std::ofstream(pristine / "done")) {
+      error = "cannot keep the station in " + pristine.string() + ": " + ec.message();
+      return {};
+    }
+    return run.string();
   }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
+  fs::copy(pristine, run, fs::copy_options::recursive, ec);
+  fs::remove(run / "done", ec);
+  if (ec) {
+    error = "cannot restore the station from " + pristine.string() + ": " + ec.message();
+    return {};
   }
-};
+  return run.string();
+}
+
+// Seconds to copy the working tables of `dir` (with their indexes) to a scratch directory.
+double copyWorkingTables(const std::string& dir) {
+  const fs::path scratch = fs::path(dir).parent_path() / "copy";
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  fs::create_directories(scratch, ec);
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::string stem = entry.path().stem().string();
+    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (stem == "SHIPMENT" || stem == "PACKAGE" || stem == "DANGER" || stem == "INVOICE") {
+      fs::copy_file(entry.path(), scratch / entry.path().filename(), ec);
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  fs::remove_all(scratch, ec);
+  return seconds;
+}
 
 long countRecords(const std::string& table) {
   int cb = xbase::code4initP();
@@ -68,25 +118,22 @@ void BM_EndOfDay(benchmark::State& state) {
   const long shipments = state.range(0);
   const bool extras = state.range(1) != 0;
   long closed = 0, packages = 0;
+  double copySeconds = 0, closeSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    TempDir dir;
-    demo::GeneratorOptions g;
-    g.dir = dir.path.string();
-    g.shipments = shipments;
-    g.replace = true;
-    demo::GenerationReport report;
     std::string error;
-    if (!demo::generateStation(g, report, error)) {
+    const std::string dir = restoreStation(shipments, error);
+    if (dir.empty()) {
       state.SkipWithError(("generation failed: " + error).c_str());
       return;
     }
-    const std::string ini = platform::joinPath(g.dir, "KORVALIN.INI");
+    copySeconds = copyWorkingTables(dir);
+    const std::string ini = platform::joinPath(dir, "KORVALIN.INI");
     platform::ProfileFile profile(platform::resolvePath(ini));
     profile.writeBool("System Settings", "Consolidation", extras);
     profile.writeBool("System Settings", "DLSEnable", extras);
     profile.writeBool("Export File Options", "CreateFile", extras);
-    packages = countRecords(platform::joinPath(g.dir, "PACKAGE"));
+    packages = countRecords(platform::joinPath(dir, "PACKAGE"));
     station::TSystemSettings settings(ini, false);
     TraceSink sink;
     endofday::TEndOfDayOptions options;
@@ -94,15 +141,19 @@ void BM_EndOfDay(benchmark::State& state) {
     endofday::TEndOfDayResult result;
     state.ResumeTiming();
 
+    const auto start = std::chrono::steady_clock::now();
     endofday::RunEndOfDay(settings, sink, options, &result);
+    closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     state.PauseTiming();
-    closed = countRecords(platform::joinPath(g.dir, "SHIPNDAY"));
+    closed = countRecords(platform::joinPath(dir, "SHIPNDAY"));
     state.ResumeTiming();
   }
   state.counters["shipments"] = static_cast<double>(shipments);
   state.counters["packages"] = static_cast<double>(packages);
   state.counters["closed"] = static_cast<double>(closed);
+  state.counters["copy_ms"] = copySeconds * 1000;
+  state.counters["close_per_copy"] = copySeconds > 0 ? closeSeconds / copySeconds : 0;
 }
 BENCHMARK(BM_EndOfDay)
     ->ArgNames({"shipments", "consolidation_and_exports"})

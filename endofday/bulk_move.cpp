@@ -1,0 +1,196 @@
+#include "endofday/bulk_move.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "xbase/write_fault.h"
+
+namespace kv::endofday {
+
+namespace x = kv::xbase;
+
+namespace {
+
+// Reads and writes go in runs of about this many bytes.
+constexpr size_t kPageBytes = 1 << 16;
+
+void readAll(const x::DbfFile& f, char* buf, size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t got = ::pread(f.fd(), buf, n, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      throw x::XbaseError("cannot read " + f.path() + ": " +
+                          (got < 0 ? std::strerror(errno) : "the file is shorter than its header"));
+    }
+    buf += got;
+    n -= static_cast<size_t>(got);
+    at += got;
+  }
+}
+
+// Every write asks the engine's fault hook first (xbase/write_fault.h), as the engine's own do.
+void writeAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
+  if (const int injected = x::InjectedWriteFault(f.path())) {
+    throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
+  }
+  while (n > 0) {
+    const ssize_t put = ::pwrite(f.fd(), buf, n, at);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(errno));
+    buf += put;
+    n -= static_cast<size_t>(put);
+    at += put;
+  }
+}
+
+off_t offsetOf(const x::DbfFile& f, uint32_t recno) {
+  return static_cast<off_t>(f.headerLength()) + static_cast<off_t>(recno - 1) * f.recordLength();
+}
+
+uint32_t recordsPerPage(const x::DbfFile& f) {
+  return std::max<uint32_t>(1, static_cast<uint32_t>(kPageBytes / f.recordLength()));
+}
+
+}  // namespace
+
+long RawId(const x::FieldInfo& field, const char* record) {
+  const std::string text(record + field.offset, field.length);
+  return static_cast<long>(std::llround(std::strtod(text.c_str(), nullptr)));
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+void ForEachRecord(const x::DbfFile& table,
+                   const std::function<void(uint32_t recno, const char* record)>& each) {
+  const uint32_t count = table.recordCount(), len = table.recordLength();
+  const uint32_t batch = recordsPerPage(table);
+  std::string buf;
+  for (uint32_t first = 1; first <= count; first += batch) {
+    const uint32_t n = std::min(batch, count - first + 1);
+    buf.resize(static_cast<size_t>(n) * len);
+    readAll(table, buf.data(), buf.size(), offsetOf(table, first));
+    for (uint32_t i = 0; i < n; ++i) each(first + i, buf.data() + static_cast<size_t>(i) * len);
+  }
+}
+
+void ForEachOf(const x::DbfFile& table, const std::vector<uint32_t>& recnos,
+               const std::function<void(const char* record)>& each) {
+  const uint32_t len = table.recordLength(), batch = recordsPerPage(table);
+  std::string buf;
+  for (size_t i = 0; i < recnos.size();) {
+    size_t end = i + 1;
+    while (end < recnos.size() && recnos[end] == recnos[end - 1] + 1 && end - i < batch) ++end;
+    if (recnos[end - 1] > table.recordCount()) {
+      throw x::XbaseError(table.path() + " has fewer records than expected");
+    }
+    buf.resize((end - i) * len);
+    readAll(table, buf.data(), buf.size(), offsetOf(table, recnos[i]));
+    for (size_t k = 0; k < end - i; ++k) each(buf.data() + k * len);
+    i = end;
+  }
+}
+
+std::string_view RawText(const x::FieldInfo& field, const char* record) {
+  std::string_view text(record + field.offset, field.length);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
+  return text;
+}
+
+// ---- TRowsById ------------------------------------------------------------------------------
+
+TRowsById::TRowsById(const x::DbfFile& table) {
+  const int field = x::findField(table.fields(), "SHIPMENTID");
+  if (field < 0) throw x::XbaseError(table.path() + " has no SHIPMENTID field");
+  const x::FieldInfo& id = table.fields()[static_cast<size_t>(field)];
+  rows_.reserve(table.recordCount());
+  ForEachRecord(table, [&](uint32_t recno, const char* rec) {
+    if (rec[0] != '*') rows_.emplace_back(RawId(id, rec), recno);
+  });
+  std::sort(rows_.begin(), rows_.end());
+}
+
+std::vector<uint32_t> TRowsById::Rows(long id) const {
+  std::vector<uint32_t> out;
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), std::make_pair(id, uint32_t{0}));
+  for (; it != rows_.end() && it->first == id; ++it) out.push_back(it->second);
+  return out;
+}
+
+// ---- TBulkAppender --------------------------------------------------------------------------
+
+TBulkAppender::TBulkAppender(const std::string& path, int lockTimeoutMs)
+    : file_(x::DbfFile::open(path)) {
+  if (file_->hasStructuralIndex()) {
+    throw x::XbaseError(path + " has an index; records cannot be appended in bulk");
+  }
+  if (!file_->lockWrite(lockTimeoutMs)) throw x::XbaseError(path + " is in use");
+  file_->refresh();
+}
+
+TBulkAppender::~TBulkAppender() {
+  file_->unlockWrite();
+}
+
+void TBulkAppender::Append(std::string_view record) {
+  record_.assign(record.substr(0, file_->recordLength()));
+  record_.resize(file_->recordLength(), ' ');
+  file_->appendRecord(record_.data(), false);
+  pending_ = true;
+}
+
+void TBulkAppender::Commit() {
+  if (!pending_) return;
+  file_->writeCount();
+  pending_ = false;
+}
+
+// ---- MarkDeleted ----------------------------------------------------------------------------
+
+void MarkDeleted(x::DbfFile& table, std::vector<uint32_t> recnos, int lockTimeoutMs) {
+  if (recnos.empty()) return;
+  std::sort(recnos.begin(), recnos.end());
+  if (!table.lockWrite(lockTimeoutMs)) throw x::XbaseError(table.path() + " is in use");
+  try {
+    table.refresh();
+    const uint32_t len = table.recordLength(), batch = recordsPerPage(table);
+    std::string buf;
+    for (size_t i = 0; i < recnos.size();) {
+      // One run: the records from recnos[i] up to a page's worth further.
+      const uint32_t first = recnos[i];
+      const uint32_t last = std::min(first + batch - 1, table.recordCount());
+      if (first > last) throw x::XbaseError(table.path() + " has fewer records than expected");
+      buf.resize(static_cast<size_t>(last - first + 1) * len);
+      readAll(table, buf.data(), buf.size(), offsetOf(table, first));
+      for (; i < recnos.size() && recnos[i] <= last; ++i) {
+        buf[static_cast<size_t>(recnos[i] - first) * len] = '*';
+      }
+      writeAll(table, buf.data(), buf.size(), offsetOf(table, first));
+    }
+    table.writeCount();
+  } catch (...) {
+    table.unlockWrite();
+    throw;
+  }
+  table.unlockWrite();
+}
+
+// ---- Raw fields -----------------------------------------------------------------------------
+
+void SetRawField(const x::FieldInfo& field, std::string& record, std::string_view text) {
+  std::string raw;
+  if (field.type == 'N' || field.type == 'F') {
+    raw = x::formatField(field, x::Value::num(std::strtod(std::string(text).c_str(), nullptr)));
+  } else {
+    raw = std::string(text.substr(0, field.length));
+  }
+  raw.resize(field.length, ' ');
+  record.replace(field.offset, field.length, raw);
+}
+
+}  // namespace kv::endofday

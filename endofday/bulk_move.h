@@ -1,0 +1,83 @@
+// The update step's bulk work on the table files: the rows of a working table by shipment id,
+// read in one pass; records read whole from a working table; day-table records appended in
+// page-sized writes; the moved records of a working table marked deleted page by page. Each
+// class holds the table's write lock (the lock every writer of the engine takes, xbase/dbf.h)
+// while it changes the file, and writes the header's record count and date (bytes 1 to 7) as the
+// engine's writers do.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "xbase/dbf.h"
+
+namespace kv::endofday {
+
+// Calls `each` with every record the header counts (deleted ones too: the first byte is '*'),
+// reading the file in page-sized runs. Throws XbaseError when a read fails.
+void ForEachRecord(const xbase::DbfFile& table,
+                   const std::function<void(uint32_t recno, const char* record)>& each);
+
+// Calls `each` with the records `recnos` (ascending) in their order, reading each run of
+// consecutive records in one read. Throws XbaseError when a read fails.
+void ForEachOf(const xbase::DbfFile& table, const std::vector<uint32_t>& recnos,
+               const std::function<void(const char* record)>& each);
+
+// A field's bytes in a raw record, without the blanks and NULs around them.
+std::string_view RawText(const xbase::FieldInfo& field, const char* record);
+
+// A numeric field of a raw record as a whole number (0 when blank), as the engine reads it.
+long RawId(const xbase::FieldInfo& field, const char* record);
+
+// The live records of a working table by the value of its SHIPMENTID field, read in one pass in
+// page-sized reads. Memory: 16 bytes a record.
+class TRowsById {
+ public:
+  // Throws XbaseError when the table cannot be read or has no SHIPMENTID field.
+  explicit TRowsById(const xbase::DbfFile& table);
+  // The record numbers of `id`, in record order (empty when none).
+  std::vector<uint32_t> Rows(long id) const;
+
+ private:
+  std::vector<std::pair<long, uint32_t>> rows_;  // sorted by id, then record number
+};
+
+// Appends whole records to a table without an index (a day table the close has just created),
+// holding the table's write lock from the constructor to the destructor instead of taking it for
+// every record: each record (with the end-of-file mark) is one write, and Commit writes the
+// header's count, so that the header never counts a record that is not on the disk.
+class TBulkAppender {
+ public:
+  // Throws XbaseError when the table cannot be opened, has an index or stays locked.
+  TBulkAppender(const std::string& path, int lockTimeoutMs);
+  ~TBulkAppender();
+  TBulkAppender(const TBulkAppender&) = delete;
+  TBulkAppender& operator=(const TBulkAppender&) = delete;
+
+  const xbase::DbfFile& File() const { return *file_; }
+  // Appends one record (File().recordLength() bytes). Throws XbaseError when the write fails.
+  void Append(std::string_view record);
+  // Makes the header count the records appended so far. Throws XbaseError when it fails.
+  void Commit();
+
+ private:
+  std::unique_ptr<xbase::DbfFile> file_;
+  std::string record_;
+  bool pending_ = false;
+};
+
+// Marks records of a table deleted (the deletion byte '*'), reading and writing the runs of
+// records that hold them page by page, under the table's write lock; then writes the header's
+// count and date. Throws XbaseError when the table stays locked or a read or write fails.
+void MarkDeleted(xbase::DbfFile& table, std::vector<uint32_t> recnos, int lockTimeoutMs);
+
+// Sets a field's bytes in a raw record: N and F fields as numbers (formatField), the others as
+// text cut or padded with blanks.
+void SetRawField(const xbase::FieldInfo& field, std::string& record, std::string_view text);
+
+}  // namespace kv::endofday

@@ -1,0 +1,90 @@
+// The tables the close writes in bulk (the day tables, the working tables it takes records from,
+// the archive) read the same in another xBase library (python3-dbf) as in our engine.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "end_of_day_test_station.h"
+#include "endofday/end_of_day.h"
+
+namespace kv::endofday::test {
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+bool pythonDbfAvailable() {
+  const std::string cmd = std::string(kPython) + " -c 'import dbf' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+// The SHIPMENTID of every live record as python3-dbf reads the table.
+std::multiset<long> idsReadByPython(const std::string& script, const std::string& dbf) {
+  std::istringstream out(run(std::string(kPython) + " " + script + " '" + dbf + "'"));
+  std::multiset<long> ids;
+  for (long id = 0; out >> id;) ids.insert(id);
+  return ids;
+}
+
+TEST(BulkClose, AnotherLibraryReadsEveryTableTheCloseWrites) {
+  if (!pythonDbfAvailable()) GTEST_SKIP() << "python3-dbf is not installed";
+  Station st;
+  for (long id = 1; id <= 40; ++id) {
+    Ship s;
+    s.id = id;
+    s.pkgCount = static_cast<int>(id % 4) + 1;
+    if (id % 10 == 0) s.errStat = "E";  // stays open
+    st.AddShipment(s);
+    st.AddRow("INVOICE", id, 1, "Line");
+    if (id % 3 == 0) st.AddRow("DANGER", id, 1, "UN1845");
+  }
+  TStatusLines lines;
+  ASSERT_EQ(RunEndOfDay(st.Settings(), lines, testOptions()), kCloseDone)
+      << ::testing::PrintToString(lines.lines);
+
+  const std::string script = st.Path("ids.py");
+  std::ofstream(script) << "import dbf, sys\n"
+                           "t = dbf.Table(sys.argv[1], codepage='cp1252')\n"
+                           "t.open(dbf.READ_ONLY)\n"
+                           "for r in t:\n"
+                           "    if not dbf.is_deleted(r):\n"
+                           "        print(int(r.shipmentid))\n";
+  const char* tables[] = {"SHIPMENT",
+                          "PACKAGE",
+                          "DANGER",
+                          "INVOICE",
+                          "SHIPNDAY",
+                          "PACKNDAY",
+                          "DNGRNDAY",
+                          "INVNDAY",
+                          "ARCHIVE/202612/S261215",
+                          "ARCHIVE/202612/P261215",
+                          "ARCHIVE/202612/D261215",
+                          "ARCHIVE/202612/I261215"};
+  for (const char* table : tables) {
+    if (!st.Exists(std::string(table) + ".dbf")) continue;
+    const std::multiset<long> ours = st.Ids(table);
+    EXPECT_EQ(idsReadByPython(script, st.Path(std::string(table) + ".dbf")), ours) << table;
+  }
+  // The close took what it should: the shipments in error stay, with all their rows.
+  EXPECT_EQ(st.Ids("SHIPMENT"), (std::multiset<long>{10, 20, 30, 40}));
+  EXPECT_EQ(st.Ids("INVOICE"), (std::multiset<long>{10, 20, 30, 40}));
+  EXPECT_EQ(st.Ids("DANGER"), (std::multiset<long>{30}));
+  EXPECT_EQ(st.Ids("ARCHIVE/202612/S261215").size(), 36u);
+}
+
+}  // namespace
+}  // namespace kv::endofday::test
