@@ -153,7 +153,10 @@ bool TShipment::Rerate(DateTime today) {
   TOSRate rates;
   if (!rates.LoadCanadianRates(Settings(), &error_)) return false;
   TRateOutputs discarded;
-  return RateShipment(discarded, rates, today);
+  canadianRates_ = &rates;  // the weighing needs the same values
+  const bool ok = RateShipment(discarded, rates, today);
+  canadianRates_ = nullptr;
+  return ok;
 }
 
 bool TShipment::RateShipment(TRateOutputs& out, const TOSRate& rates) {
@@ -176,10 +179,10 @@ bool TShipment::RateShipment(TRateOutputs& out, const TOSRate& rates, DateTime t
                  std::nullopt};
   out.ServiceIndex = run.services.ServiceOption(false, SRV_LVL);
   FindRatingZones(run.services, run.multi);
+  ratingTables_ = &run.tables;
   ComputeBillableWeight(today);
   out.Weight = xbase::RoundUp(BILL_WGT);
   out.Region = RateRegion(run.country);
-  ratingTables_ = &run.tables;
   const bool ok = RunPasses(run);
   ratingTables_ = nullptr;
   if (!ok) RestoreCharges(*this, before);

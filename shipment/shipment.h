@@ -427,9 +427,11 @@ class TShipment : public TShipmentData {
   };
   void PackageWeights(TWeightService& service);
   void SimpleWeights();
-  double UsDimWeight(TPackage& p, const TWeightService& service, double volume, TOSRate& rates);
+  const TOSRate& LargePackageRates(std::optional<TOSRate>& rates, int kind);
+  double UsDimWeight(TPackage& p, const TWeightService& service, double volume,
+                     std::optional<TOSRate>& rates);
   double CanadianDimWeight(TPackage& p, const TWeightService& service, double volume,
-                           TOSRate& rates);
+                           std::optional<TOSRate>& rates);
   void AddPackageWeights(const TPackage& p, bool first, const TWeightService& service);
 
   // Rating (rating.cpp, accessorials.cpp).
@@ -487,6 +489,7 @@ class TShipment : public TShipmentData {
   station::TSystemSettings* settings_;
   std::string error_;
   const TRatingTables* ratingTables_ = nullptr;  // the rating directory while RateShipment runs
+  const TOSRate* canadianRates_ = nullptr;       // the Canadian large-package values Rerate read
 };
 
 }  // namespace kv::shipment
