@@ -9,6 +9,7 @@
 #include "shipment/ratecalc.h"
 #include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
+#include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
 #include "station/services.h"
 #include "station/shipper_info.h"
@@ -59,25 +60,6 @@ void Report(std::string* error, const std::string& why) {
   if (error != nullptr) *error = why;
 }
 
-bool LoadCanadian(TOSRate& r, station::TSystemSettings& settings, const TRatingTables& tables,
-                  std::string* error) {
-  r.Reset();
-  if (!tables.Exists("OSPRATES")) return true;
-  station::TEngineUse engine;
-  std::string why;
-  std::optional<io::TOpenTable> table;
-  const int t =
-      OpenRates(engine.Context(), tables, "OSNRATES", "OSPRATES", table, r.Negotiated, why);
-  if (t == 0) {
-    Report(error, why);
-    return false;
-  }
-  r.MinimumWeight =
-      settings.Units() == 1 ? io::OptNum(t, "LP_MIN_KG", 41) : io::OptNum(t, "LP_MIN_WGT", 0);
-  r.LargePackageCharge = io::OptNum(t, "LPS", 0);
-  return true;
-}
-
 bool LoadUs(TOSRate& r, const TRatingTables& tables, std::string* error) {
   r.Reset();
   station::TEngineUse engine;
@@ -118,12 +100,32 @@ int SizeClass(station::TSystemSettings& settings, bool ground, const TOSRate& ra
 
 }  // namespace
 
+bool detail::LoadCanadianRates(TOSRate& r, station::TSystemSettings& settings,
+                               const TRatingTables& tables, std::string* error) {
+  r.Reset();
+  if (!tables.Exists("OSPRATES")) return true;
+  station::TEngineUse engine;
+  std::string why;
+  std::optional<io::TOpenTable> table;
+  const int t =
+      OpenRates(engine.Context(), tables, "OSNRATES", "OSPRATES", table, r.Negotiated, why);
+  if (t == 0) {
+    Report(error, why);
+    return false;
+  }
+  r.MinimumWeight =
+      settings.Units() == 1 ? io::OptNum(t, "LP_MIN_KG", 41) : io::OptNum(t, "LP_MIN_WGT", 0);
+  r.LargePackageCharge = io::OptNum(t, "LPS", 0);
+  return true;
+}
+
 void TOSRate::Reset() {
   *this = TOSRate{};
 }
 
 bool TOSRate::LoadCanadianRates(station::TSystemSettings& settings, std::string* error) {
-  return LoadCanadian(*this, settings, TRatingTables(settings.RatingDir(), false), error);
+  return detail::LoadCanadianRates(*this, settings, TRatingTables(settings.RatingDir(), false),
+                                   error);
 }
 
 bool TOSRate::LoadUsRates(station::TSystemSettings& settings, std::string* error) {
@@ -183,7 +185,7 @@ const TOSRate& TShipment::LargePackageRates(std::optional<TOSRate>& rates, int k
   if (kind == kOversizeUs) {
     LoadUs(*rates, tables, nullptr);
   } else {
-    LoadCanadian(*rates, Settings(), tables, nullptr);
+    detail::LoadCanadianRates(*rates, Settings(), tables, nullptr);
   }
   return *rates;
 }

@@ -10,6 +10,10 @@
 
 namespace kv::shipment::detail {
 
+// TOSRate::LoadCanadianRates from the tables of one rating operation.
+bool LoadCanadianRates(TOSRate& rates, station::TSystemSettings& settings,
+                       const TRatingTables& tables, std::string* error);
+
 // The table path: the directory with one trailing backslash, then the base name.
 inline std::string TablePath(std::string_view dir, std::string_view name) {
   return xbase::SafeDir(dir) + std::string(name);
