@@ -10,6 +10,7 @@
 #include "shipment/rating_run.h"
 #include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
+#include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
 #include "station/postal_range.h"
 #include "station/services.h"
@@ -205,6 +206,15 @@ bool FuelSurcharge(station::TSystemSettings& settings, const TRatingTables& tabl
                    int type, Cents amount, Cents& surcharge, std::string* error) {
   surcharge = 0;
   if (!settings.AddFuelSurcharge().Value() || amount <= 0) return true;
+  double percent = 0;
+  if (!detail::FuelPercent(tables, today, type, percent, error)) return false;
+  if (percent > 0) surcharge = PercentUp(amount, percent);
+  return true;
+}
+
+bool detail::FuelPercent(const TRatingTables& tables, DateTime today, int type, double& percent,
+                         std::string* error) {
+  percent = 0;
   if (!tables.Exists("FUEL_SURCHARGE")) return true;
   station::TEngineUse engine;
   std::optional<io::TOpenTable> table;
@@ -218,8 +228,7 @@ bool FuelSurcharge(station::TSystemSettings& settings, const TRatingTables& tabl
   if (r == 3) r = xbase::d4bottom(t);
   if (r != 0 || xbase::d4eof(t) || xbase::d4bof(t)) return true;
   if (io::OptInt(t, "FS_TYPE", 0) != type) return true;
-  const double percent = io::OptNum(t, "SURCHARGE", 0);
-  if (percent > 0) surcharge = PercentUp(amount, percent);
+  percent = io::OptNum(t, "SURCHARGE", 0);
   return true;
 }
 

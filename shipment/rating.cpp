@@ -172,7 +172,9 @@ bool TShipment::RateShipment(const TRatingTables& tables, TRateOutputs& out, boo
                  Settings().Units() == 0,
                  handOutputs ? Settings().VisualRateSource().Value() : 0,
                  std::nullopt,
-                 std::nullopt};
+                 std::nullopt,
+                 std::nullopt,
+                 {}};
   out.ServiceIndex = run.services.ServiceOption(false, SRV_LVL);
   FindRatingZones(run.services, run.multi);
   ratingTables_ = &run.tables;
@@ -325,8 +327,12 @@ bool TShipment::Surcharges(TRatingRun& run, TPassReport& report, Cents& e, Cents
   if (!Settings().AddFuelSurcharge().Value() || TOT_WGT <= 0 || u > 5) return true;
   int type = kFuelExpress;
   if (u == 5) type = run.country != "CA" || retail ? kFuelStandard : kFuelStandardCa;
-  if (!FuelSurcharge(Settings(), run.tables, run.today, type, e, report.Fuel, &error_))
-    return false;
+  if (!run.fuelPercent || run.fuelPercent->first != type) {
+    double percent = 0;
+    if (!detail::FuelPercent(run.tables, run.today, type, percent, &error_)) return false;
+    run.fuelPercent.emplace(type, percent);
+  }
+  if (run.fuelPercent->second > 0) report.Fuel = PercentUp(e, run.fuelPercent->second);
   v += report.Fuel;
   return true;
 }
@@ -336,9 +342,9 @@ bool TShipment::PassTaxes(TRatingRun& run, TPassReport& report) {
   const TShipperInfo* origin = ReturnKind != 0 ? &Shipper : main;
   const std::string province =
       origin == nullptr ? std::string() : origin->AddressText(TShipperInfo::kProvince);
-  if (!ApplyTaxes(Settings(), run.tables, run.today, province,
-                  ShipTo.AddressText(TShipperInfo::kProvince), run.country, report.Accessorials,
-                  report.Freight, BILL_FRT, report.Taxes, &error_)) {
+  if (!detail::ApplyTaxes(Settings(), run.tables, &run.taxRates, run.today, province,
+                          ShipTo.AddressText(TShipperInfo::kProvince), run.country,
+                          report.Accessorials, report.Freight, BILL_FRT, report.Taxes, &error_)) {
     return false;
   }
   if (BILL_FRT == 2 || BILL_FRT == 3) report.Taxes.Taxes = TTaxes{};

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shipment/billable_weight.h"
@@ -12,6 +13,7 @@
 #include "shipment/rating.h"
 #include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
+#include "shipment/shipment_internal.h"
 #include "station/services.h"
 
 namespace kv::shipment {
@@ -50,6 +52,8 @@ struct TShipment::TRatingRun {
   std::optional<Cents> extendedArea;  // computed at the first pass that needs it
   // The declared-value table of the service (the same for every pass), by service index.
   std::optional<std::pair<int, detail::TDeclaredValueTable>> declaredValue;
+  std::optional<std::pair<int, double>> fuelPercent;  // by fuel type
+  detail::TTaxRateMemo taxRates;
 };
 
 }  // namespace kv::shipment
