@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shipment/ratecalc.h"
+#include "shipment/rating_run.h"
 #include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
 #include "shipment/shipment_internal.h"
@@ -250,10 +251,20 @@ void TShipment::AddPackageWeights(const TPackage& p, bool first, const TWeightSe
   }
 }
 
-void TShipment::PackageWeights(TWeightService& service) {
+// The service index the weights go by. Of the zone search only its answer counts here (a US-to-US
+// return zoned through Ratecalc); it is made only when it can give that answer or calls into
+// Ratecalc, and a rating operation's own index is taken when the answer is no.
+int TShipment::WeightServiceIndex() {
+  const bool ratecalc =
+      ReturnKind == 0 ? CARRIER != 0 : Country(Shipper) == "US" && Country(ShipTo) == "US";
+  if (!ratecalc && ratingRun_ != nullptr) return ratingRun_->out.ServiceIndex;
   TServices services(station::TServicesConfig::FromSettings(Settings()));
-  const bool usReturn = DetermineZones(services);
-  const int s = services.ServiceOption(usReturn, SRV_LVL);
+  const bool usReturn = ratecalc && DetermineZones(services);
+  return services.ServiceOption(usReturn, SRV_LVL);
+}
+
+void TShipment::PackageWeights(TWeightService& service) {
+  const int s = WeightServiceIndex();
   service.air = s != 5 && s != 6;
   service.ground = s == 6;
   std::optional<TOSRate> rates;

@@ -428,6 +428,7 @@ class TShipment : public TShipmentData {
     bool air = true;
     bool ground = false;
   };
+  int WeightServiceIndex();
   void PackageWeights(TWeightService& service);
   void SimpleWeights();
   const TOSRate& LargePackageRates(std::optional<TOSRate>& rates, int kind);
