@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "shipment/billable_weight.h"
+#include "shipment/rating_run.h"
 #include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
+#include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
 #include "station/postal_range.h"
 #include "station/services.h"
@@ -24,7 +26,6 @@ using station::TShipperInfo;
 
 namespace {
 
-constexpr Cents kDefaultFreeAmount = 10000;  // 100.00
 constexpr Cents kDefaultStep = 10000;
 constexpr const char* kAllOtherPoints = "ALL OTHER POINTS";
 
@@ -50,21 +51,7 @@ bool OpenExisting(const TRatingTables& tables, int cb, std::string_view name, st
 
 // ---- Declared value -----------------------------------------------------------------------
 
-// The declared-value table of a pass for one service, read once from the top in THRESHOLD
-// order: its free amount, its minimum and every row's threshold, type and amount.
-struct TDeclaredValueTable {
-  struct TRow {
-    Cents threshold;
-    long type;
-    Cents amount;
-  };
-  bool used = false;
-  std::vector<TRow> rows;
-  Cents freeAmount = kDefaultFreeAmount;
-  Cents minimum = 0;
-  Cents step = 0;
-  Cents perStep = 0;  // "DECL_VAL", without a table
-};
+using detail::TDeclaredValueTable;
 
 void ReadDeclaredValueTable(int t, const std::string& column, TDeclaredValueTable& dv) {
   dv.used = true;
@@ -219,6 +206,15 @@ bool FuelSurcharge(station::TSystemSettings& settings, const TRatingTables& tabl
                    int type, Cents amount, Cents& surcharge, std::string* error) {
   surcharge = 0;
   if (!settings.AddFuelSurcharge().Value() || amount <= 0) return true;
+  double percent = 0;
+  if (!detail::FuelPercent(tables, today, type, percent, error)) return false;
+  if (percent > 0) surcharge = PercentUp(amount, percent);
+  return true;
+}
+
+bool detail::FuelPercent(const TRatingTables& tables, DateTime today, int type, double& percent,
+                         std::string* error) {
+  percent = 0;
   if (!tables.Exists("FUEL_SURCHARGE")) return true;
   station::TEngineUse engine;
   std::optional<io::TOpenTable> table;
@@ -232,8 +228,7 @@ bool FuelSurcharge(station::TSystemSettings& settings, const TRatingTables& tabl
   if (r == 3) r = xbase::d4bottom(t);
   if (r != 0 || xbase::d4eof(t) || xbase::d4bof(t)) return true;
   if (io::OptInt(t, "FS_TYPE", 0) != type) return true;
-  const double percent = io::OptNum(t, "SURCHARGE", 0);
-  if (percent > 0) surcharge = PercentUp(amount, percent);
+  percent = io::OptNum(t, "SURCHARGE", 0);
   return true;
 }
 
@@ -256,27 +251,8 @@ bool TShipment::DeclaredValue(int addCharges, int serviceIndex, bool insideCanad
   dv = 0;
   if (DECL_VALUE <= 0) return true;
   TDeclaredValueTable table;
+  if (!ReadDeclaredValueRates(serviceIndex, table)) return false;
   table.step = ToCents(AddChargeAmount(addCharges, "DV_UNIT"));
-  std::optional<TRatingTables> own;
-  const TRatingTables& tables =
-      ratingTables_ != nullptr ? *ratingTables_ : own.emplace(Settings().RatingDir(), false);
-  station::TEngineUse engine;
-  std::optional<io::TOpenTable> open;
-  if (serviceIndex >= 0 && serviceIndex < 7) {
-    std::string name;
-    if (tables.Exists("DV_NRATES")) {
-      name = "DV_NRATES";
-    } else if (tables.Exists("DV_PRATES")) {
-      name = "DV_PRATES";
-    }
-    if (!name.empty()) {
-      if (!OpenExisting(tables, engine.Context(), name, "THRESHOLD", open, &error_)) {
-        return false;
-      }
-      ReadDeclaredValueTable(open->Handle(), kRateColumnPrefixes[static_cast<size_t>(serviceIndex)],
-                             table);
-    }
-  }
   if (!table.used) table.perStep = ToCents(AddChargeAmount(addCharges, "DECL_VAL"));
   if (insideCanada) {
     for (size_t i = 0; i < PackageLimit(); ++i) {
@@ -285,6 +261,34 @@ bool TShipment::DeclaredValue(int addCharges, int serviceIndex, bool insideCanad
   } else {
     dv = DeclaredValueCharge(table, ToCents(DECL_VALUE), true);
   }
+  return true;
+}
+
+// The rows of DV_NRATES, else DV_PRATES, for the service; a rating operation reads them at its
+// first pass and hands the same rows to the others.
+bool TShipment::ReadDeclaredValueRates(int serviceIndex, TDeclaredValueTable& table) {
+  if (ratingRun_ != nullptr && ratingRun_->declaredValue &&
+      ratingRun_->declaredValue->first == serviceIndex) {
+    table = ratingRun_->declaredValue->second;
+    return true;
+  }
+  if (serviceIndex < 0 || serviceIndex >= 7) return true;
+  std::optional<TRatingTables> own;
+  const TRatingTables& tables =
+      ratingTables_ != nullptr ? *ratingTables_ : own.emplace(Settings().RatingDir(), false);
+  std::string name;
+  if (tables.Exists("DV_NRATES")) {
+    name = "DV_NRATES";
+  } else if (tables.Exists("DV_PRATES")) {
+    name = "DV_PRATES";
+  }
+  if (name.empty()) return true;
+  station::TEngineUse engine;
+  std::optional<io::TOpenTable> open;
+  if (!OpenExisting(tables, engine.Context(), name, "THRESHOLD", open, &error_)) return false;
+  ReadDeclaredValueTable(open->Handle(), kRateColumnPrefixes[static_cast<size_t>(serviceIndex)],
+                         table);
+  if (ratingRun_ != nullptr) ratingRun_->declaredValue.emplace(serviceIndex, table);
   return true;
 }
 

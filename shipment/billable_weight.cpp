@@ -7,7 +7,10 @@
 #include <string>
 
 #include "shipment/ratecalc.h"
+#include "shipment/rating_run.h"
+#include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
+#include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
 #include "station/services.h"
 #include "station/shipper_info.h"
@@ -34,16 +37,13 @@ bool Within(double size, double above, double atMost) {
   return size > above && size <= atMost;
 }
 
-std::string RatingPath(station::TSystemSettings& settings, std::string_view table) {
-  return xbase::SafeDir(settings.RatingDir()) + std::string(table);
-}
-
 // Opens the negotiated table when it exists and holds a record (setting `negotiated`), else
 // the published one. The handle, or 0 with `error` set when the published one cannot be opened.
-int OpenRates(int cb, const std::string& negotiatedPath, const std::string& publishedPath,
-              std::optional<io::TOpenTable>& table, bool& negotiated, std::string& error) {
-  if (io::TableFileExists(negotiatedPath)) {
-    table.emplace(cb, negotiatedPath, "", error);
+int OpenRates(int cb, const TRatingTables& tables, std::string_view negotiatedTable,
+              std::string_view publishedTable, std::optional<io::TOpenTable>& table,
+              bool& negotiated, std::string& error) {
+  if (tables.Exists(negotiatedTable)) {
+    table.emplace(cb, tables.Path(negotiatedTable), "", error);
     if (*table && xbase::d4recCount(table->Handle()) >= 1) {
       negotiated = true;
       xbase::d4top(table->Handle());
@@ -51,7 +51,7 @@ int OpenRates(int cb, const std::string& negotiatedPath, const std::string& publ
     }
   }
   table.reset();
-  table.emplace(cb, publishedPath, "", error);
+  table.emplace(cb, tables.Path(publishedTable), "", error);
   if (!*table) return 0;
   xbase::d4top(table->Handle());
   return table->Handle();
@@ -61,54 +61,28 @@ void Report(std::string* error, const std::string& why) {
   if (error != nullptr) *error = why;
 }
 
-}  // namespace
-
-void TOSRate::Reset() {
-  *this = TOSRate{};
-}
-
-bool TOSRate::LoadCanadianRates(station::TSystemSettings& settings, std::string* error) {
-  Reset();
-  const std::string published = RatingPath(settings, "OSPRATES");
-  if (!io::TableFileExists(published)) return true;
+bool LoadUs(TOSRate& r, const TRatingTables& tables, std::string* error) {
+  r.Reset();
   station::TEngineUse engine;
   std::string why;
   std::optional<io::TOpenTable> table;
-  const int t = OpenRates(engine.Context(), RatingPath(settings, "OSNRATES"), published, table,
-                          Negotiated, why);
+  const int t =
+      OpenRates(engine.Context(), tables, "USOSNRATES", "USOSPRATES", table, r.Negotiated, why);
   if (t == 0) {
     Report(error, why);
     return false;
   }
-  MinimumWeight =
-      settings.Units() == 1 ? io::OptNum(t, "LP_MIN_KG", 41) : io::OptNum(t, "LP_MIN_WGT", 0);
-  LargePackageCharge = io::OptNum(t, "LPS", 0);
+  r.FirstWeight = io::OptNum(t, "OS1_WGT");
+  r.SecondWeight = io::OptNum(t, "OS2_WGT");
+  r.MinimumWeight = io::OptNum(t, "OS3_WGT");
+  r.LargePackageCharge = io::OptNum(t, "OS3_LP_CH");
+  r.MinimumCharge = io::OptNum(t, "LAP_MIN_CH");
   return true;
 }
 
-bool TOSRate::LoadUsRates(station::TSystemSettings& settings, std::string* error) {
-  Reset();
-  station::TEngineUse engine;
-  std::string why;
-  std::optional<io::TOpenTable> table;
-  const int t = OpenRates(engine.Context(), RatingPath(settings, "USOSNRATES"),
-                          RatingPath(settings, "USOSPRATES"), table, Negotiated, why);
-  if (t == 0) {
-    Report(error, why);
-    return false;
-  }
-  FirstWeight = io::OptNum(t, "OS1_WGT");
-  SecondWeight = io::OptNum(t, "OS2_WGT");
-  MinimumWeight = io::OptNum(t, "OS3_WGT");
-  LargePackageCharge = io::OptNum(t, "OS3_LP_CH");
-  MinimumCharge = io::OptNum(t, "LAP_MIN_CH");
-  return true;
-}
-
-int OversizeClass(station::TSystemSettings& settings, bool ground, TOSRate& rates, int kind,
-                  double weight, double length, double width, double height) {
+int SizeClass(station::TSystemSettings& settings, bool ground, const TOSRate& rates, int kind,
+              double weight, double length, double width, double height) {
   if (length <= 0 || width <= 0 || height <= 0) return 0;
-  if (kind == kOversizeUs) rates.LoadUsRates(settings);
   const std::array<double, 3> d = Sorted(length, width, height);
   const double size = d[0] + 2 * d[1] + 2 * d[2];
   if (kind == kOversizeUs) {
@@ -123,6 +97,47 @@ int OversizeClass(station::TSystemSettings& settings, bool ground, TOSRate& rate
     return large ? 6 : 0;
   }
   return 0;
+}
+
+}  // namespace
+
+bool detail::LoadCanadianRates(TOSRate& r, station::TSystemSettings& settings,
+                               const TRatingTables& tables, std::string* error) {
+  r.Reset();
+  if (!tables.Exists("OSPRATES")) return true;
+  station::TEngineUse engine;
+  std::string why;
+  std::optional<io::TOpenTable> table;
+  const int t =
+      OpenRates(engine.Context(), tables, "OSNRATES", "OSPRATES", table, r.Negotiated, why);
+  if (t == 0) {
+    Report(error, why);
+    return false;
+  }
+  r.MinimumWeight =
+      settings.Units() == 1 ? io::OptNum(t, "LP_MIN_KG", 41) : io::OptNum(t, "LP_MIN_WGT", 0);
+  r.LargePackageCharge = io::OptNum(t, "LPS", 0);
+  return true;
+}
+
+void TOSRate::Reset() {
+  *this = TOSRate{};
+}
+
+bool TOSRate::LoadCanadianRates(station::TSystemSettings& settings, std::string* error) {
+  return detail::LoadCanadianRates(*this, settings, TRatingTables(settings.RatingDir(), false),
+                                   error);
+}
+
+bool TOSRate::LoadUsRates(station::TSystemSettings& settings, std::string* error) {
+  return LoadUs(*this, TRatingTables(settings.RatingDir(), false), error);
+}
+
+int OversizeClass(station::TSystemSettings& settings, bool ground, TOSRate& rates, int kind,
+                  double weight, double length, double width, double height) {
+  if (length <= 0 || width <= 0 || height <= 0) return 0;
+  if (kind == kOversizeUs) rates.LoadUsRates(settings);
+  return SizeClass(settings, ground, rates, kind, weight, length, width, height);
 }
 
 double DomesticDimWeight(station::TSystemSettings& settings, bool air, double volume) {
@@ -158,10 +173,28 @@ bool AllAboveZero(const TPackage& p) {
 
 }  // namespace
 
+// The large-package values of one weighing, read at the first package that needs them (the
+// Canadian ones as Rerate read them for the same operation): a table's values are the same for
+// every package of the shipment.
+const TOSRate& TShipment::LargePackageRates(std::optional<TOSRate>& rates, int kind) {
+  if (rates) return *rates;
+  if (kind == kOversizeCanadian && canadianRates_ != nullptr) return rates.emplace(*canadianRates_);
+  std::optional<TRatingTables> own;
+  const TRatingTables& tables =
+      ratingTables_ != nullptr ? *ratingTables_ : own.emplace(Settings().RatingDir(), false);
+  rates.emplace();
+  if (kind == kOversizeUs) {
+    LoadUs(*rates, tables, nullptr);
+  } else {
+    detail::LoadCanadianRates(*rates, Settings(), tables, nullptr);
+  }
+  return *rates;
+}
+
 // A US package: additional handling and the dimensional weight from Ratecalc, the large-package
 // class from the US oversize table.
 double TShipment::UsDimWeight(TPackage& p, const TWeightService& service, double volume,
-                              TOSRate& rates) {
+                              std::optional<TOSRate>& rates) {
   const TRatecalc& rc = ProgramRatecalc(Settings().RatingDir());
   if (rc.CheckForAddHand(p.LENGTH, p.WIDTH, p.HEIGHT)) p.ADD_HAND = true;
   if (Settings().Borderway().Value()) return DomesticDimWeight(Settings(), service.air, volume);
@@ -169,10 +202,11 @@ double TShipment::UsDimWeight(TPackage& p, const TWeightService& service, double
   if (!AllAboveZero(p)) return 0;
   double d = static_cast<double>(xbase::RoundUp(rc.CalcUSDimWeight(volume)));
   if (service.ground && volume < 5184) d = 0;
-  const int c = OversizeClass(Settings(), service.ground, rates, kOversizeUs, p.WGT, p.LENGTH,
-                              p.WIDTH, p.HEIGHT);
+  const TOSRate& us = LargePackageRates(rates, kOversizeUs);
+  const int c =
+      SizeClass(Settings(), service.ground, us, kOversizeUs, p.WGT, p.LENGTH, p.WIDTH, p.HEIGHT);
   if (c == 3 || c == 4 || c == 5) {
-    d = std::max(d, rates.MinimumWeight);
+    d = std::max(d, us.MinimumWeight);
     p.OVER_SIZE = true;
     p.ADD_HAND = false;
   } else {
@@ -184,14 +218,14 @@ double TShipment::UsDimWeight(TPackage& p, const TWeightService& service, double
 // A Canadian package: the dimensional weight by the station's divisors, the large-package class
 // from the Canadian table; neither flag is cleared here.
 double TShipment::CanadianDimWeight(TPackage& p, const TWeightService& service, double volume,
-                                    TOSRate& rates) {
+                                    std::optional<TOSRate>& rates) {
   double d = DomesticDimWeight(Settings(), service.air, volume);
-  rates.LoadCanadianRates(Settings());
+  const TOSRate& canadian = LargePackageRates(rates, kOversizeCanadian);
   const int c =
-      OversizeClass(Settings(), true, rates, kOversizeCanadian, p.WGT, p.LENGTH, p.WIDTH, p.HEIGHT);
+      SizeClass(Settings(), true, canadian, kOversizeCanadian, p.WGT, p.LENGTH, p.WIDTH, p.HEIGHT);
   if (c == 6) {
     p.OVER_SIZE = true;
-    d = std::max(d, rates.MinimumWeight);
+    d = std::max(d, canadian.MinimumWeight);
   } else if (NeedsAdditionalHandling(Settings().Units() == 0, p.WGT, p.LENGTH, p.WIDTH, p.HEIGHT)) {
     p.ADD_HAND = true;
   }
@@ -217,13 +251,23 @@ void TShipment::AddPackageWeights(const TPackage& p, bool first, const TWeightSe
   }
 }
 
-void TShipment::PackageWeights(TWeightService& service) {
+// The service index the weights go by. Of the zone search only its answer counts here (a US-to-US
+// return zoned through Ratecalc); it is made only when it can give that answer or calls into
+// Ratecalc, and a rating operation's own index is taken when the answer is no.
+int TShipment::WeightServiceIndex() {
+  const bool ratecalc =
+      ReturnKind == 0 ? CARRIER != 0 : Country(Shipper) == "US" && Country(ShipTo) == "US";
+  if (!ratecalc && ratingRun_ != nullptr) return ratingRun_->out.ServiceIndex;
   TServices services(station::TServicesConfig::FromSettings(Settings()));
-  const bool usReturn = DetermineZones(services);
-  const int s = services.ServiceOption(usReturn, SRV_LVL);
+  const bool usReturn = ratecalc && DetermineZones(services);
+  return services.ServiceOption(usReturn, SRV_LVL);
+}
+
+void TShipment::PackageWeights(TWeightService& service) {
+  const int s = WeightServiceIndex();
   service.air = s != 5 && s != 6;
   service.ground = s == 6;
-  TOSRate rates;
+  std::optional<TOSRate> rates;
   float declared = 0;
   const size_t count = std::min(Packages.size(), static_cast<size_t>(PKG_COUNT));
   for (size_t i = 0; i < count; ++i) {

@@ -28,7 +28,8 @@ namespace kv::shipment {
 //             41) or LP_MIN_WGT (imperial, default 0), LargePackageCharge from LPS (default 0).
 //   US:       USOSNRATES (negotiated) or USOSPRATES: OS1_WGT, OS2_WGT, OS3_WGT (the minimum
 //             billable weight), OS3_LP_CH, LAP_MIN_CH.
-// Each load reads the table's first record afresh; nothing is kept between packages.
+// Each load reads the table's first record afresh. A weighing (ComputeBillableWeight) reads the
+// table once, at its first package that needs it, and gives every package the same values.
 struct TOSRate {
   bool Negotiated = false;
   double FirstWeight = 0;

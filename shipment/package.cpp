@@ -195,14 +195,17 @@ bool TPackage::SaveDangerLines(int t, long shipmentId, const std::vector<const T
                                std::string& error) {
   std::vector<std::array<bool, kMaxDangerLines>> written(packages.size(), {false, false, false});
   std::vector<int> met(packages.size(), 0);
-  for (bool on = io::SeekLive(t, "SHIPMENTID", shipmentId); on;
-       on = io::NextLive(t, "SHIPMENTID", shipmentId)) {
+  int left = 0;  // the walk ends when every line has its record
+  for (const TPackage* p : packages) left += p->dangerCount_;
+  for (bool on = left > 0 && io::SeekLive(t, "SHIPMENTID", shipmentId); on;
+       on = left > 0 && io::NextLive(t, "SHIPMENTID", shipmentId)) {
     const long number = io::Int(t, "PKG_NO");
     for (size_t i = 0; i < packages.size(); ++i) {
       if (packages[i]->PKG_NO != number) continue;
       const int line = packages[i]->LineForRecord(met[i]++);
       if (line < 0) continue;
       packages[i]->WriteDangerLine(t, line);
+      if (!written[i][static_cast<size_t>(line)]) --left;
       written[i][static_cast<size_t>(line)] = true;
     }
   }

@@ -7,8 +7,10 @@
 
 #include "shipment/accessorials.h"
 #include "shipment/billable_weight.h"
+#include "shipment/rating_run.h"
 #include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
+#include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
 #include "station/services.h"
 #include "station/shipper_info.h"
@@ -101,20 +103,6 @@ void FindServiceRates(int t, TServiceRates& rates, const TServices& services, bo
 
 // ---- TShipment ----------------------------------------------------------------------------
 
-// What the passes of one RateShipment share.
-struct TShipment::TRatingRun {
-  const TRatingTables tables;  // a snapshot of the rating directory for this operation
-  const TOSRate& rates;
-  DateTime today;
-  TRateOutputs& out;
-  TServices services;
-  std::string country;
-  bool multi = false;
-  bool imperial = true;
-  int visualSource = 0;
-  std::optional<Cents> extendedArea;  // computed at the first pass that needs it
-};
-
 namespace {
 
 struct TChargeFields {
@@ -150,10 +138,14 @@ bool TShipment::Rerate() {
 }
 
 bool TShipment::Rerate(DateTime today) {
+  const TRatingTables tables(Settings().RatingDir(), true);
   TOSRate rates;
-  if (!rates.LoadCanadianRates(Settings(), &error_)) return false;
+  if (!detail::LoadCanadianRates(rates, Settings(), tables, &error_)) return false;
   TRateOutputs discarded;
-  return RateShipment(discarded, rates, today);
+  canadianRates_ = &rates;  // the weighing needs the same values
+  const bool ok = RateShipment(tables, discarded, false, rates, today);
+  canadianRates_ = nullptr;
+  return ok;
 }
 
 bool TShipment::RateShipment(TRateOutputs& out, const TOSRate& rates) {
@@ -161,27 +153,38 @@ bool TShipment::RateShipment(TRateOutputs& out, const TOSRate& rates) {
 }
 
 bool TShipment::RateShipment(TRateOutputs& out, const TOSRate& rates, DateTime today) {
+  return RateShipment(TRatingTables(Settings().RatingDir(), true), out, true, rates, today);
+}
+
+bool TShipment::RateShipment(const TRatingTables& tables, TRateOutputs& out, bool handOutputs,
+                             const TOSRate& rates, DateTime today) {
   error_.clear();
   out = TRateOutputs{};
   const TChargeFields before = ChargesOf(*this);
-  TRatingRun run{TRatingTables(Settings().RatingDir(), true),
+  TRatingRun run{tables,
                  rates,
                  today,
                  out,
+                 handOutputs,
                  TServices(station::TServicesConfig::FromSettings(Settings())),
                  CountryOf(ShipTo),
                  PKG_COUNT > 1,
                  Settings().Units() == 0,
-                 Settings().VisualRateSource().Value(),
-                 std::nullopt};
+                 handOutputs ? Settings().VisualRateSource().Value() : 0,
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 {}};
   out.ServiceIndex = run.services.ServiceOption(false, SRV_LVL);
   FindRatingZones(run.services, run.multi);
+  ratingTables_ = &run.tables;
+  ratingRun_ = &run;
   ComputeBillableWeight(today);
   out.Weight = xbase::RoundUp(BILL_WGT);
   out.Region = RateRegion(run.country);
-  ratingTables_ = &run.tables;
   const bool ok = RunPasses(run);
   ratingTables_ = nullptr;
+  ratingRun_ = nullptr;
   if (!ok) RestoreCharges(*this, before);
   return ok;
 }
@@ -324,8 +327,12 @@ bool TShipment::Surcharges(TRatingRun& run, TPassReport& report, Cents& e, Cents
   if (!Settings().AddFuelSurcharge().Value() || TOT_WGT <= 0 || u > 5) return true;
   int type = kFuelExpress;
   if (u == 5) type = run.country != "CA" || retail ? kFuelStandard : kFuelStandardCa;
-  if (!FuelSurcharge(Settings(), run.tables, run.today, type, e, report.Fuel, &error_))
-    return false;
+  if (!run.fuelPercent || run.fuelPercent->first != type) {
+    double percent = 0;
+    if (!detail::FuelPercent(run.tables, run.today, type, percent, &error_)) return false;
+    run.fuelPercent.emplace(type, percent);
+  }
+  if (run.fuelPercent->second > 0) report.Fuel = PercentUp(e, run.fuelPercent->second);
   v += report.Fuel;
   return true;
 }
@@ -335,9 +342,9 @@ bool TShipment::PassTaxes(TRatingRun& run, TPassReport& report) {
   const TShipperInfo* origin = ReturnKind != 0 ? &Shipper : main;
   const std::string province =
       origin == nullptr ? std::string() : origin->AddressText(TShipperInfo::kProvince);
-  if (!ApplyTaxes(Settings(), run.tables, run.today, province,
-                  ShipTo.AddressText(TShipperInfo::kProvince), run.country, report.Accessorials,
-                  report.Freight, BILL_FRT, report.Taxes, &error_)) {
+  if (!detail::ApplyTaxes(Settings(), run.tables, &run.taxRates, run.today, province,
+                          ShipTo.AddressText(TShipperInfo::kProvince), run.country,
+                          report.Accessorials, report.Freight, BILL_FRT, report.Taxes, &error_)) {
     return false;
   }
   if (BILL_FRT == 2 || BILL_FRT == 3) report.Taxes.Taxes = TTaxes{};
@@ -363,6 +370,7 @@ void TShipment::StorePass(const TPassReport& report) {
 }
 
 void TShipment::Hand(TRatingRun& run, const TPassReport& report) {
+  if (!run.handOutputs) return;
   const bool visual = report.Pass == run.visualSource;
   const bool isReturn = ReturnKind != 0;
   if (visual || (isReturn && report.Pass <= 1)) {

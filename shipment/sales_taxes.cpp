@@ -4,6 +4,7 @@
 
 #include "shipment/accessorials.h"
 #include "shipment/rating_tables.h"
+#include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
 #include "station/shipper_info.h"
 #include "station/system_settings.h"
@@ -29,25 +30,42 @@ std::string_view HstCode(std::string_view province, bool afterCutOver) {
   return "";
 }
 
-// The rates of one computation, from one opening of ADD_CHRG (none when it is missing).
+// The rates of one computation, from one opening of ADD_CHRG at the first code asked for (none
+// when it is missing). With a memo, a code a rating operation has already read is not read
+// again, and the table is opened only for a code it has not.
 class TRates {
  public:
-  TRates(const TRatingTables& tables, std::string* error) {
-    if (!tables.Exists("ADD_CHRG")) return;
-    std::string why;
-    table_.emplace(engine_.Context(), tables.Path("ADD_CHRG"), "code", why);
-    if (*table_) return;
-    failed_ = true;
-    if (error != nullptr) *error = "ADD_CHRG cannot be opened: " + why;
-  }
-  double Of(std::string_view code) const {
-    return table_ && *table_ ? AddChargeAmount(table_->Handle(), code) : 0;
+  TRates(const TRatingTables& tables, detail::TTaxRateMemo* memo, std::string* error)
+      : tables_(tables), memo_(memo), error_(error) {}
+  double Of(std::string_view code) {
+    if (memo_ != nullptr) {
+      auto it = memo_->find(code);
+      if (it != memo_->end()) return it->second;
+    }
+    if (!opened_) Open();
+    const double rate = table_ && *table_ ? AddChargeAmount(table_->Handle(), code) : 0;
+    if (memo_ != nullptr && !failed_) memo_->emplace(std::string(code), rate);
+    return rate;
   }
   bool Failed() const { return failed_; }
 
  private:
+  void Open() {
+    opened_ = true;
+    if (!tables_.Exists("ADD_CHRG")) return;
+    std::string why;
+    table_.emplace(engine_.Context(), tables_.Path("ADD_CHRG"), "code", why);
+    if (*table_) return;
+    failed_ = true;
+    if (error_ != nullptr) *error_ = "ADD_CHRG cannot be opened: " + why;
+  }
+
+  const TRatingTables& tables_;
+  detail::TTaxRateMemo* memo_;
+  std::string* error_;
   station::TEngineUse engine_;
   std::optional<io::TOpenTable> table_;
+  bool opened_ = false;
   bool failed_ = false;
 };
 
@@ -59,7 +77,8 @@ DateTime TaxCutOverDate() {
 
 bool TaxRateOf(station::TSystemSettings& settings, std::string_view code, double& rate,
                std::string* error) {
-  const TRates rates(TRatingTables(settings.RatingDir(), false), error);
+  const TRatingTables tables(settings.RatingDir(), false);
+  TRates rates(tables, nullptr, error);
   rate = rates.Of(code);
   return !rates.Failed();
 }
@@ -74,11 +93,18 @@ bool ComputeTaxes(station::TSystemSettings& settings, DateTime today, std::strin
 bool ComputeTaxes(station::TSystemSettings& settings, const TRatingTables& tables, DateTime today,
                   std::string_view origin, std::string_view destination, std::string_view country,
                   Cents amount, TTaxes& taxes, std::string* error) {
+  return detail::ComputeTaxes(settings, tables, nullptr, today, origin, destination, country,
+                              amount, taxes, error);
+}
+
+bool detail::ComputeTaxes(station::TSystemSettings& settings, const TRatingTables& tables,
+                          TTaxRateMemo* memo, DateTime today, std::string_view origin,
+                          std::string_view destination, std::string_view country, Cents amount,
+                          TTaxes& taxes, std::string* error) {
   taxes = TTaxes{};
   if (!StationInCanada(settings)) return true;
   const std::string o = io::Trim(origin), d = io::Trim(destination), c = io::Trim(country);
-  const TRates rates(tables, error);
-  if (rates.Failed()) return false;
+  TRates rates(tables, memo, error);
   const bool afterCutOver = today >= TaxCutOverDate();
   bool belowThreshold = false;
   if (c == "CA") {
@@ -95,7 +121,9 @@ bool ComputeTaxes(station::TSystemSettings& settings, const TRatingTables& table
   if (o == "QC" && ((c == "CA" && d == "QC") || (c != "CA" && belowThreshold))) {
     taxes.QST = PercentUp(amount + taxes.GST, rates.Of("QST_TAX"));
   }
-  return true;
+  if (!rates.Failed()) return true;
+  taxes = TTaxes{};
+  return false;
 }
 
 bool ApplyTaxes(station::TSystemSettings& settings, DateTime today, std::string_view origin,
@@ -109,8 +137,16 @@ bool ApplyTaxes(station::TSystemSettings& settings, const TRatingTables& tables,
                 std::string_view origin, std::string_view destination, std::string_view country,
                 Cents accessorials, Cents freight, int billFrt, TAppliedTaxes& result,
                 std::string* error) {
+  return detail::ApplyTaxes(settings, tables, nullptr, today, origin, destination, country,
+                            accessorials, freight, billFrt, result, error);
+}
+
+bool detail::ApplyTaxes(station::TSystemSettings& settings, const TRatingTables& tables,
+                        TTaxRateMemo* memo, DateTime today, std::string_view origin,
+                        std::string_view destination, std::string_view country, Cents accessorials,
+                        Cents freight, int billFrt, TAppliedTaxes& result, std::string* error) {
   result = TAppliedTaxes{};
-  const bool ok = ComputeTaxes(settings, tables, today, origin, destination, country,
+  const bool ok = ComputeTaxes(settings, tables, memo, today, origin, destination, country,
                                freight + accessorials, result.Taxes, error);
   if (billFrt == 2 || billFrt == 3) return ok;
   result.TotalTax = result.Taxes.Sum();

@@ -63,6 +63,9 @@ struct TOSRate;
 struct TRateOutputs;
 struct TPassReport;
 class TRatingTables;
+namespace detail {
+struct TDeclaredValueTable;
+}
 
 // The shipment references: 0 to 4 are REFERENCE0..REFERENCE4; 5 is held but never stored.
 using TReferences = std::array<std::string, 6>;
@@ -425,15 +428,20 @@ class TShipment : public TShipmentData {
     bool air = true;
     bool ground = false;
   };
+  int WeightServiceIndex();
   void PackageWeights(TWeightService& service);
   void SimpleWeights();
-  double UsDimWeight(TPackage& p, const TWeightService& service, double volume, TOSRate& rates);
+  const TOSRate& LargePackageRates(std::optional<TOSRate>& rates, int kind);
+  double UsDimWeight(TPackage& p, const TWeightService& service, double volume,
+                     std::optional<TOSRate>& rates);
   double CanadianDimWeight(TPackage& p, const TWeightService& service, double volume,
-                           TOSRate& rates);
+                           std::optional<TOSRate>& rates);
   void AddPackageWeights(const TPackage& p, bool first, const TWeightService& service);
 
   // Rating (rating.cpp, accessorials.cpp).
   struct TRatingRun;
+  bool RateShipment(const TRatingTables& tables, TRateOutputs& out, bool handOutputs,
+                    const TOSRate& rates, DateTime today);
   size_t PackageLimit() const;  // the first PKG_COUNT packages that exist
   void FindRatingZones(station::TServices& services, bool multi);
   bool RunPasses(TRatingRun& run);
@@ -446,6 +454,7 @@ class TShipment : public TShipmentData {
   void StorePass(const TPassReport& report);
   void Hand(TRatingRun& run, const TPassReport& report);
   bool DeclaredValue(int addCharges, int serviceIndex, bool insideCanada, Cents& dv);
+  bool ReadDeclaredValueRates(int serviceIndex, detail::TDeclaredValueTable& table);
   Cents OptionCharges(int t, const TOSRate& rates, bool insideCanada) const;
   Cents BillingCharges(int t, bool insideCanada) const;
   Cents DangerAndResidentialCharges(int t, int serviceIndex) const;
@@ -487,6 +496,8 @@ class TShipment : public TShipmentData {
   station::TSystemSettings* settings_;
   std::string error_;
   const TRatingTables* ratingTables_ = nullptr;  // the rating directory while RateShipment runs
+  TRatingRun* ratingRun_ = nullptr;              // the operation while RateShipment runs
+  const TOSRate* canadianRates_ = nullptr;       // the Canadian large-package values Rerate read
 };
 
 }  // namespace kv::shipment

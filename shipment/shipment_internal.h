@@ -1,14 +1,39 @@
 // What the shipment's source files share.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "shipment/sales_taxes.h"
 #include "shipment/shipment.h"
 #include "xbase/tabutil.h"
 
 namespace kv::shipment::detail {
+
+// TOSRate::LoadCanadianRates from the tables of one rating operation.
+bool LoadCanadianRates(TOSRate& rates, station::TSystemSettings& settings,
+                       const TRatingTables& tables, std::string* error);
+
+// The tax rates of ADD_CHRG a rating operation has read, by code: every pass asks for the same.
+using TTaxRateMemo = std::map<std::string, double, std::less<>>;
+
+// ComputeTaxes and ApplyTaxes (sales_taxes.h) reading each rate at most once for `memo`.
+bool ComputeTaxes(station::TSystemSettings& settings, const TRatingTables& tables,
+                  TTaxRateMemo* memo, DateTime today, std::string_view origin,
+                  std::string_view destination, std::string_view country, Cents amount,
+                  TTaxes& taxes, std::string* error);
+bool ApplyTaxes(station::TSystemSettings& settings, const TRatingTables& tables, TTaxRateMemo* memo,
+                DateTime today, std::string_view origin, std::string_view destination,
+                std::string_view country, Cents accessorials, Cents freight, int billFrt,
+                TAppliedTaxes& result, std::string* error);
+
+// The fuel surcharge percentage of `type` on `today` from FUEL_SURCHARGE (FuelSurcharge,
+// accessorials.h); 0 when it has none.
+bool FuelPercent(const TRatingTables& tables, DateTime today, int type, double& percent,
+                 std::string* error);
 
 // The table path: the directory with one trailing backslash, then the base name.
 inline std::string TablePath(std::string_view dir, std::string_view name) {

@@ -201,13 +201,15 @@ bool TShipment::SavePackages(const std::string& packagePath, const std::string& 
 
 bool TShipment::WritePackageRecords(int t, size_t count) {
   std::vector<bool> placed(count, false);
-  for (bool on = io::SeekLive(t, "SHIPMENTID", SHIPMENTID); on;
-       on = io::NextLive(t, "SHIPMENTID", SHIPMENTID)) {
+  size_t left = count;  // the walk ends when every package has its record
+  for (bool on = left > 0 && io::SeekLive(t, "SHIPMENTID", SHIPMENTID); on;
+       on = left > 0 && io::NextLive(t, "SHIPMENTID", SHIPMENTID)) {
     const long number = io::Int(t, "PKG_NO");
     for (size_t i = 0; i < count; ++i) {
       if (placed[i] || Packages[i]->PKG_NO != number) continue;
       Packages[i]->WriteFields(t);
       placed[i] = true;
+      --left;
     }
   }
   for (size_t i = 0; i < count; ++i) {

@@ -329,6 +329,33 @@ TEST_F(BillableWeightTest, UsLargePackage) {
   EXPECT_EQ(s->BILL_WGT, 90);
 }
 
+// The large-package table is read once per weighing: every package that needs its values gets
+// them, also when the first package did not need them.
+TEST_F(BillableWeightTest, EveryPackageOfAWeighingTakesTheLargePackageValues) {
+  CanadianLargePackageTable("250");
+  UsOversizeTable();
+  RatecalcRecorder::usDimWeight = 20;
+  struct Case {
+    int carrier;
+    const char* country;
+    Pkg first;  // not a large package
+    double firstDim;
+  } cases[] = {{0, "CA", {10, 10, 10, 5}, 6.1}, {1, "US", {0, 30, 20, 5, 3}, 3}};
+  for (const Case& c : cases) {
+    auto s =
+        Make(c.carrier, 0, {c.first, {60, 30, 20, 50}, {60, 30, 20, 50}}, c.country, c.country);
+    s->SRV_LVL = c.carrier == 1 ? "11" : "01";
+    s->ComputeBillableWeight(kToday);
+    EXPECT_FALSE(s->Packages[0]->OVER_SIZE) << c.country;
+    EXPECT_DOUBLE_EQ(s->Packages[0]->DIM_WGT, c.firstDim) << c.country;
+    for (size_t i : {1u, 2u}) {
+      EXPECT_TRUE(s->Packages[i]->OVER_SIZE) << c.country << " " << i;
+      // Canada: 36000 / 166 = 216.9 raised to 250; US: Ratecalc's 20 raised to 90.
+      EXPECT_DOUBLE_EQ(s->Packages[i]->DIM_WGT, c.carrier == 1 ? 90 : 250) << c.country << i;
+    }
+  }
+}
+
 TEST_F(BillableWeightTest, UsAdditionalHandling) {
   UsOversizeTable();
   struct Case {
