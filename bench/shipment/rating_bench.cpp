@@ -18,11 +18,11 @@
 #include <memory>
 #include <string>
 
+#include "bench/shipment/generated_station.h"
 #include "shipment/shipment.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
 #include "station/table_hooks.h"
-#include "tools/demostation/generator.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 
@@ -33,35 +33,12 @@ using kv::shipment::TShipment;
 
 long gShipments = 2000;
 
-struct Station {
-  fs::path root;
-  std::unique_ptr<kv::station::TSystemSettings> settings;
-  int engine = 0;
+struct Station : kv::bench::GeneratedStation {
   std::map<std::string, long> shipmentByRegion;  // "CA", "US", "other"
-  std::string error;
 
-  Station() {
-    std::string tmpl = (fs::temp_directory_path() / "kvratingbench-XXXXXX").string();
-    root = ::mkdtemp(tmpl.data());
-    const std::string dir = (root / "station").string();
-    kv::demo::GeneratorOptions options;
-    options.dir = dir;
-    options.shipments = gShipments;
-    kv::demo::GenerationReport report;
-    if (!kv::demo::generateStation(options, report, error)) return;
-    kv::station::TSettingsOptions so;
-    so.hooks = kv::station::TableSettingsHooks();
-    settings = std::make_unique<kv::station::TSystemSettings>(dir + "/KORVALIN.INI", true, so);
-    engine = kv::xbase::OpenData();
-    kv::station::SetStationEngine(engine);
+  Station() : GeneratedStation("kvratingbench", gShipments) {
+    if (!error.empty()) return;
     PickShipments();
-  }
-  ~Station() {
-    kv::station::SetStationEngine(0);
-    if (engine != 0) kv::xbase::CloseData(engine);
-    settings.reset();
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 
   // The first open shipment of three customer packages, not a return, to each kind of

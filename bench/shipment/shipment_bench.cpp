@@ -21,11 +21,11 @@
 #include <memory>
 #include <string>
 
+#include "bench/shipment/generated_station.h"
 #include "shipment/shipment.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
 #include "station/table_hooks.h"
-#include "tools/demostation/generator.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 
@@ -36,37 +36,13 @@ using kv::shipment::TShipment;
 
 long gShipments = 10000;
 
-struct Station {
-  fs::path root;
-  std::string dir;
-  std::unique_ptr<kv::station::TSystemSettings> settings;
-  int engine = 0;
+struct Station : kv::bench::GeneratedStation {
   long shipmentId = 0;
   long nextId = 0;
-  std::string error;
 
-  Station() {
-    std::string tmpl = (fs::temp_directory_path() / "kvshipmentbench-XXXXXX").string();
-    root = ::mkdtemp(tmpl.data());
-    dir = (root / "station").string();
-    kv::demo::GeneratorOptions options;
-    options.dir = dir;
-    options.shipments = gShipments;
-    kv::demo::GenerationReport report;
-    if (!kv::demo::generateStation(options, report, error)) return;
-    kv::station::TSettingsOptions so;
-    so.hooks = kv::station::TableSettingsHooks();
-    settings = std::make_unique<kv::station::TSystemSettings>(dir + "/KORVALIN.INI", true, so);
-    engine = kv::xbase::OpenData();
-    kv::station::SetStationEngine(engine);
+  Station() : GeneratedStation("kvshipmentbench", gShipments) {
+    if (!error.empty()) return;
     if (!PickShipment()) settings.reset();
-  }
-  ~Station() {
-    kv::station::SetStationEngine(0);
-    if (engine != 0) kv::xbase::CloseData(engine);
-    settings.reset();
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 
   // A shipment of three packages, not voided, completed with a dangerous-goods line per package
