@@ -459,22 +459,16 @@ bool DbfFile::lockRange(int64_t start, int64_t length, int timeoutMs) {
   fl.l_start = static_cast<off_t>(start);
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
-  // Whatever is read under a lock comes from the file: a writer that keeps no change counter
-  // may have changed the records in place since their blocks were cached.
   if (timeoutMs < 0) {
     while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
       if (errno != EINTR) throw XbaseError(sysError("cannot lock", path_));
     }
-    dropCache();
     return true;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   auto pause = std::chrono::microseconds(50);
   while (true) {
-    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) {
-      dropCache();
-      return true;
-    }
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
     if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
       throw XbaseError(sysError("cannot lock", path_));
     }
@@ -507,14 +501,21 @@ void DbfFile::unlockWrite() {
   }
   unlockRange(kWriteLockByte, 1);
 }
+// Whatever is read under a record or file lock comes from the file: a writer that keeps no
+// change counter may have changed the records in place since their blocks were cached. (The
+// write lock needs no such care: a write puts the whole record from the caller's buffer.)
 bool DbfFile::lockRecord(uint32_t recno, int timeoutMs) {
-  return lockRange(kRecordLockBase + recno, 1, timeoutMs);
+  if (!lockRange(kRecordLockBase + recno, 1, timeoutMs)) return false;
+  dropCache();
+  return true;
 }
 void DbfFile::unlockRecord(uint32_t recno) {
   unlockRange(kRecordLockBase + recno, 1);
 }
 bool DbfFile::lockFile(int timeoutMs) {
-  return lockRange(kRecordLockBase, kMaxRecords + 1, timeoutMs);
+  if (!lockRange(kRecordLockBase, kMaxRecords + 1, timeoutMs)) return false;
+  dropCache();
+  return true;
 }
 void DbfFile::unlockFile() {
   unlockRange(kRecordLockBase, kMaxRecords + 1);

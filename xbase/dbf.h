@@ -36,9 +36,9 @@ inline constexpr int64_t kMaxRecords = 0x3FFFFFFF;
 // appends (the count changes), on the first change of a day (the date changes) and when it
 // changes a key (its index header changes); a change in place of a non-key field on the same
 // day by such a program is seen once any of these happens, and at the latest when the block is
-// DbfBlockCache::kMaxAgeMs (one second) old: an older block is always read again. Taking any
-// lock on the table (write, record or file lock) drops what is cached, so a record read under a
-// lock (a counter taken and raised, a record changed) always comes from the file.
+// DbfBlockCache::kMaxAgeMs (one second) old: an older block is always read again. Taking a
+// record or file lock drops what is cached, so a record read under such a lock (a counter taken
+// and raised, a record read and changed) always comes from the file.
 inline constexpr size_t kMarkedHeaderBytes = 20;
 inline constexpr size_t kChangeCounterOffset = 16;
 
