@@ -9,31 +9,18 @@
 
 #include "end_of_day_test_station.h"
 #include "endofday/end_of_day.h"
+#include "tests/xbase/xbase_test_util.h"
 
 namespace kv::endofday::test {
 namespace {
 
-constexpr const char* kPython = "/usr/bin/python3";
-
-bool pythonDbfAvailable() {
-  const std::string cmd = std::string(kPython) + " -c 'import dbf' >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using xbase::testing::kPython;
+using xbase::testing::pythonDbfAvailable;
+using xbase::testing::runCommand;
 
 // The SHIPMENTID of every live record as python3-dbf reads the table.
 std::multiset<long> idsReadByPython(const std::string& script, const std::string& dbf) {
-  std::istringstream out(run(std::string(kPython) + " " + script + " '" + dbf + "'"));
+  std::istringstream out(runCommand(std::string(kPython) + " " + script + " '" + dbf + "'"));
   std::multiset<long> ids;
   for (long id = 0; out >> id;) ids.insert(id);
   return ids;

@@ -15,25 +15,10 @@
 namespace kv::xbase {
 namespace {
 
+using testing::kPython;
+using testing::pythonDbfAvailable;
+using testing::runCommand;
 using testing::TempDir;
-
-constexpr const char* kPython = "/usr/bin/python3";
-
-bool pythonDbfAvailable() {
-  std::string cmd = std::string(kPython) + " -c 'import dbf' >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
 
 TEST(DbfInterop, AnotherLibraryReadsOurTables) {
   if (!pythonDbfAvailable()) GTEST_SKIP() << "python3-dbf is not installed";
@@ -75,7 +60,7 @@ TEST(DbfInterop, AnotherLibraryReadsOurTables) {
                            "for r in t:\n"
                            "    print(repr(r.name.rstrip()), r.amt, r.qty, r.ok, r.when,\n"
                            "          dbf.is_deleted(r))\n";
-  std::string out = run(std::string(kPython) + " " + script + " " + dir.file("ours.dbf"));
+  std::string out = runCommand(std::string(kPython) + " " + script + " " + dir.file("ours.dbf"));
   EXPECT_EQ(out,
             "3 ['name', 'amt', 'qty', 'ok', 'when']\n"
             "'L\xc3\xa9vesque' -12.5 3 True 2026-12-15 False\n"
@@ -94,7 +79,7 @@ TEST(DbfInterop, WeReadTheirTables) {
                            "t.append(('L\\xe9vesque', -12.5, True, dbf.Date(2026, 12, 15)))\n"
                            "t.append(('Gagnon', 99.99, False, None))\n"
                            "t.close()\n";
-  run(std::string(kPython) + " " + script + " " + dir.file("theirs.dbf"));
+  runCommand(std::string(kPython) + " " + script + " " + dir.file("theirs.dbf"));
   int cb = OpenData();
   int t = mOpen(cb, dir.file("THEIRS"), "");
   ASSERT_NE(t, 0) << code4errorText(cb);

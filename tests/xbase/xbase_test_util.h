@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,26 @@
 #include <string>
 
 namespace kv::xbase::testing {
+
+// The other xBase library the interoperability tests read our tables with (Debian's
+// python3-dbf), and the output of a command.
+inline constexpr const char* kPython = "/usr/bin/python3";
+
+inline bool pythonDbfAvailable() {
+  std::string cmd = std::string(kPython) + " -c 'import dbf' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+inline std::string runCommand(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
 
 class TempDir {
  public:

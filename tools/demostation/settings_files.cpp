@@ -5,32 +5,14 @@
 #include "link/zal_registry.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "station/settings_keys.h"
+#include "station/system_settings.h"
 #include "tools/demostation/model.h"
 
 namespace kv::demo {
 
 namespace {
 
-// The settings of the station's key table, by name, with where each lives.
-enum class Setting {
-#define KV_X(name, file, section, key, kind, def) name,
-  KV_SETTINGS_KEYS(KV_X)
-#undef KV_X
-};
-
-struct KeyPlace {
-  bool system;  // KVSystem.ini rather than KORVALIN.INI
-  const char* section;
-  const char* key;
-};
-
-constexpr KeyPlace kKeyPlaces[] = {
-#define KV_X(name, file, section, key, kind, def) \
-  {std::string_view(#file) == "System", section, key},
-    KV_SETTINGS_KEYS(KV_X)
-#undef KV_X
-};
+using station::Setting;
 
 class SettingsWriter {
  public:
@@ -39,8 +21,8 @@ class SettingsWriter {
         system_(std::filesystem::path(dataDir) / "KVSystem.ini") {}
 
   void set(Setting id, std::string_view value) {
-    const KeyPlace& place = kKeyPlaces[static_cast<size_t>(id)];
-    platform::ProfileFile& file = place.system ? system_ : station_;
+    const station::ParamSpec& place = station::kSettingSpecs[static_cast<size_t>(id)];
+    platform::ProfileFile& file = place.file == station::ParamFile::System ? system_ : station_;
     check(file, file.writeString(place.section, place.key, value));
   }
   void set(Setting id, long value) { set(id, std::string_view(std::to_string(value))); }

@@ -7,7 +7,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "station/settings_keys.h"
+#include "station/system_settings.h"
 #include "tools/schema/schema.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
@@ -18,25 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The settings of the station's key table, by name, with the file, section and key of each.
-enum class Setting {
-#define KV_X(name, file, section, key, kind, def) name,
-  KV_SETTINGS_KEYS(KV_X)
-#undef KV_X
-};
-
-struct KeyPlace {
-  bool system;  // KVSystem.ini rather than KORVALIN.INI
-  const char* section;
-  const char* key;
-};
-
-constexpr KeyPlace kKeyPlaces[] = {
-#define KV_X(name, file, section, key, kind, def) \
-  {std::string_view(#file) == "System", section, key},
-    KV_SETTINGS_KEYS(KV_X)
-#undef KV_X
-};
+using station::Setting;
 
 // Writes settings into KORVALIN.INI or KVSystem.ini by their key; the first failure is kept.
 class SettingsWriter {
@@ -45,8 +27,8 @@ class SettingsWriter {
       : station_(dir / "KORVALIN.INI"), system_(dir / "KVSystem.ini") {}
 
   void set(Setting id, std::string_view value) {
-    const KeyPlace& place = kKeyPlaces[static_cast<size_t>(id)];
-    platform::ProfileFile& file = place.system ? system_ : station_;
+    const station::ParamSpec& place = station::kSettingSpecs[static_cast<size_t>(id)];
+    platform::ProfileFile& file = place.file == station::ParamFile::System ? system_ : station_;
     if (!file.writeString(place.section, place.key, value) && error_.empty()) {
       error_ = file.path().string() + ": " + file.lastError();
     }
