@@ -822,43 +822,6 @@ void Table::reindex() {
   cursorTag_ = -1;
 }
 
-void Table::pack() {
-  flush();
-  if (!dbf_->lockFile(lockTimeoutMs_)) {
-    throw XbaseError("cannot pack " + path() + ": another program is using it");
-  }
-  try {
-    beginWrite();
-    try {
-      const uint32_t count = dbf_->recordCount();
-      const uint32_t len = dbf_->recordLength();
-      std::string buf(len, ' ');
-      uint32_t kept = 0;
-      for (uint32_t r = 1; r <= count; ++r) {
-        dbf_->readRecord(r, buf.data());
-        if (buf[0] == '*') continue;
-        ++kept;
-        if (kept != r) dbf_->writeRecord(kept, buf.data());
-      }
-      if (kept != count) dbf_->truncate(kept);
-      buildTags(allTags());
-    } catch (...) {
-      endWrite();
-      throw;
-    }
-    endWrite();
-  } catch (...) {
-    dbf_->unlockFile();
-    throw;
-  }
-  dbf_->unlockFile();
-  clearPosition(false);
-  bof_ = false;
-  eof_ = true;
-  cursor_.reset();
-  cursorTag_ = -1;
-}
-
 void Table::zap() {
   flush();
   if (!dbf_->lockFile(lockTimeoutMs_)) {
@@ -906,39 +869,6 @@ Expression Table::compile(std::string_view text) const {
 
 bool Table::matches(const Expression& e) const {
   return e.evaluateLogical(*this);
-}
-
-std::string Table::checkIndex() {
-  flush();
-  // Under the write lock, so that another program's change half-way through is not taken for
-  // damage (writers hold it for a whole change).
-  const bool locked = !dbf_->readOnly() && writeDepth_ == 0 && dbf_->lockWrite(lockTimeoutMs_);
-  struct Unlock {
-    DbfFile* dbf;
-    ~Unlock() {
-      if (dbf) dbf->unlockWrite();
-    }
-  } unlock{locked ? dbf_.get() : nullptr};
-  refreshShared();
-  // The keys every tag should hold, from one read of the table.
-  using Entries = std::vector<std::pair<std::string, uint32_t>>;
-  std::vector<Entries> expected(tags_.size());
-  const uint32_t count = dbf_->recordCount();
-  std::string buf(dbf_->recordLength(), ' ');
-  for (uint32_t r = 1; r <= count; ++r) {
-    dbf_->readRecord(r, buf.data());
-    BufferView view(dbf_->fields(), buf, r);
-    for (size_t i = 0; i < tags_.size(); ++i) {
-      const Tag& tag = tags_[i];
-      if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
-      expected[i].emplace_back(encodeKey(tag.key.evaluate(view), tag.keyLength), r);
-    }
-  }
-  std::string problems;
-  for (size_t i = 0; i < tags_.size(); ++i) {
-    problems += checkTag(tags_[i], std::move(expected[i]), count);
-  }
-  return problems;
 }
 
 std::string Table::checkTag(const Tag& tag, std::vector<std::pair<std::string, uint32_t>> expected,
