@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "xbase/write_fault.h"
 
@@ -33,11 +34,7 @@ void readAll(const x::DbfFile& f, char* buf, size_t n, off_t at) {
   }
 }
 
-// Every write asks the engine's fault hook first (xbase/write_fault.h), as the engine's own do.
-void writeAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
-  if (const int injected = x::InjectedWriteFault(f.path())) {
-    throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
-  }
+void writeBytes(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
   while (n > 0) {
     const ssize_t put = ::pwrite(f.fd(), buf, n, at);
     if (put < 0 && errno == EINTR) continue;
@@ -48,12 +45,58 @@ void writeAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
   }
 }
 
+// Every write asks the engine's fault hook first (xbase/write_fault.h), as the engine's own do.
+void writeAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
+  if (const int injected = x::InjectedWriteFault(f.path())) {
+    throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
+  }
+  writeBytes(f, buf, n, at);
+}
+
 off_t offsetOf(const x::DbfFile& f, uint32_t recno) {
   return static_cast<off_t>(f.headerLength()) + static_cast<off_t>(recno - 1) * f.recordLength();
 }
 
 uint32_t recordsPerPage(const x::DbfFile& f) {
   return std::max<uint32_t>(1, static_cast<uint32_t>(kPageBytes / f.recordLength()));
+}
+
+// Writes `n` whole records from `bytes` as records `first` onwards, with the end-of-file mark,
+// in one write. The fault hook is asked once for each record: the records before a failing one
+// are written, as a short write on a full disk leaves them. `bytes` gets one byte more.
+void writeRecords(const x::DbfFile& f, uint32_t first, uint32_t n, std::string& bytes) {
+  uint32_t sound = 0;
+  int injected = 0;
+  while (sound < n && (injected = x::InjectedWriteFault(f.path())) == 0) ++sound;
+  const size_t len = f.recordLength();
+  if (injected) {
+    writeBytes(f, bytes.data(), sound * len, offsetOf(f, first));
+    throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
+  }
+  bytes.push_back('\x1A');
+  writeBytes(f, bytes.data(), bytes.size(), offsetOf(f, first));
+}
+
+// The header's first bytes `h` (as on the disk) with the record count, the last-update date
+// (today) and the change counter raised by one, written in one write as the engine's own writers
+// leave them (xbase/dbf.h).
+void writeHeaderCount(const x::DbfFile& f, unsigned char* h, uint32_t count) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  h[1] = static_cast<unsigned char>(tm.tm_year % 256);
+  h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
+  h[3] = static_cast<unsigned char>(tm.tm_mday);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  const size_t c = x::kChangeCounterOffset;
+  const uint32_t counter = static_cast<uint32_t>(h[c]) | static_cast<uint32_t>(h[c + 1]) << 8 |
+                           static_cast<uint32_t>(h[c + 2]) << 16 |
+                           static_cast<uint32_t>(h[c + 3]) << 24;
+  put32(4, count);
+  put32(c, counter + 1);
+  writeAll(f, reinterpret_cast<const char*>(h), x::kMarkedHeaderBytes, 0);
 }
 
 }  // namespace
@@ -122,6 +165,22 @@ std::vector<uint32_t> TRowsById::Rows(long id) const {
   return out;
 }
 
+// ---- TRunReader -----------------------------------------------------------------------------
+
+const char* TRunReader::Record(uint32_t recno) {
+  const size_t len = table_.recordLength();
+  if (recno < first_ || recno - first_ >= count_) {
+    if (recno < 1 || recno > table_.recordCount()) {
+      throw x::XbaseError(table_.path() + " has fewer records than expected");
+    }
+    count_ = std::min(recordsPerPage(table_), table_.recordCount() - recno + 1);
+    first_ = recno;
+    run_.resize(count_ * len);
+    readAll(table_, run_.data(), run_.size(), offsetOf(table_, recno));
+  }
+  return run_.data() + static_cast<size_t>(recno - first_) * len;
+}
+
 // ---- TBulkAppender --------------------------------------------------------------------------
 
 TBulkAppender::TBulkAppender(const std::string& path, int lockTimeoutMs)
@@ -130,7 +189,14 @@ TBulkAppender::TBulkAppender(const std::string& path, int lockTimeoutMs)
     throw x::XbaseError(path + " has an index; records cannot be appended in bulk");
   }
   if (!file_->lockWrite(lockTimeoutMs)) throw x::XbaseError(path + " is in use");
-  file_->refresh();
+  try {
+    file_->refresh();
+    count_ = file_->recordCount();
+    readAll(*file_, reinterpret_cast<char*>(header_), sizeof header_, 0);
+  } catch (...) {
+    file_->unlockWrite();
+    throw;
+  }
 }
 
 TBulkAppender::~TBulkAppender() {
@@ -138,16 +204,33 @@ TBulkAppender::~TBulkAppender() {
 }
 
 void TBulkAppender::Append(std::string_view record) {
-  record_.assign(record.substr(0, file_->recordLength()));
-  record_.resize(file_->recordLength(), ' ');
-  file_->appendRecord(record_.data(), false);
-  pending_ = true;
+  const size_t len = file_->recordLength();
+  record = record.substr(0, len);
+  pending_.append(record);
+  pending_.append(len - record.size(), ' ');
 }
 
 void TBulkAppender::Commit() {
-  if (!pending_) return;
-  file_->writeCount();
-  pending_ = false;
+  if (pending_.empty()) return;
+  const size_t len = file_->recordLength();
+  const auto n = static_cast<uint32_t>(pending_.size() / len);
+  const uint32_t first = count_ + 1;
+  if (first - 1 + static_cast<uint64_t>(n) > static_cast<uint64_t>(x::kMaxRecords)) {
+    pending_.clear();
+    throw x::XbaseError(file_->path() + " is full");
+  }
+  try {
+    writeRecords(*file_, first, n, pending_);
+    unsigned char header[sizeof header_];
+    std::memcpy(header, header_, sizeof header);
+    writeHeaderCount(*file_, header, count_ + n);
+    std::memcpy(header_, header, sizeof header);
+  } catch (...) {
+    pending_.clear();
+    throw;
+  }
+  pending_.clear();
+  count_ += n;
 }
 
 // ---- MarkDeleted ----------------------------------------------------------------------------

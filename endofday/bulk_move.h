@@ -47,10 +47,30 @@ class TRowsById {
   std::vector<std::pair<long, uint32_t>> rows_;  // sorted by id, then record number
 };
 
+// Records of a table read in runs: a record not in memory is read with the records after it, up
+// to a page's worth, so that rows read in nearly ascending order cost one read per run. For a
+// table no other program changes meanwhile (the close holds the working tables' file locks).
+// Memory: one run.
+class TRunReader {
+ public:
+  explicit TRunReader(const xbase::DbfFile& table) : table_(table) {}
+  // Record `recno` (recordLength() bytes). Throws XbaseError when it is past the table's end or
+  // a read fails.
+  const char* Record(uint32_t recno);
+
+ private:
+  const xbase::DbfFile& table_;
+  std::string run_;
+  uint32_t first_ = 0, count_ = 0;
+};
+
 // Appends whole records to a table without an index (a day table the close has just created),
 // holding the table's write lock from the constructor to the destructor instead of taking it for
-// every record: each record (with the end-of-file mark) is one write, and Commit writes the
-// header's count, so that the header never counts a record that is not on the disk.
+// every record. The records appended since the last Commit wait in memory; Commit writes them
+// with the end-of-file mark in one write, then the header's count, date and change counter
+// (bytes 1 to 7 and 16 to 19, as the engine's writers do), so that the header never counts a
+// record that is not on the disk. The write-fault hook is asked once for each record, as if each
+// were written alone, and once for the header.
 class TBulkAppender {
  public:
   // Throws XbaseError when the table cannot be opened, has an index or stays locked.
@@ -60,15 +80,18 @@ class TBulkAppender {
   TBulkAppender& operator=(const TBulkAppender&) = delete;
 
   const xbase::DbfFile& File() const { return *file_; }
-  // Appends one record (File().recordLength() bytes). Throws XbaseError when the write fails.
+  // Adds one record (File().recordLength() bytes, cut or padded with blanks).
   void Append(std::string_view record);
-  // Makes the header count the records appended so far. Throws XbaseError when it fails.
+  // Writes the records added since the last Commit and makes the header count them. Throws
+  // XbaseError when a write fails; the header then counts none of them (the records before the
+  // failing one may be on the disk beyond the count) and they are dropped.
   void Commit();
 
  private:
   std::unique_ptr<xbase::DbfFile> file_;
-  std::string record_;
-  bool pending_ = false;
+  std::string pending_;  // whole records, then room for the end-of-file mark
+  uint32_t count_ = 0;   // the records the header counts
+  unsigned char header_[xbase::kMarkedHeaderBytes] = {};  // its first bytes, as on the disk
 };
 
 // Marks records of a table deleted (the deletion byte '*'), reading and writing the runs of

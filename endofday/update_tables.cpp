@@ -60,7 +60,8 @@ constexpr int kBulkLockTimeoutMs = 10000;
 // the moved records, marked deleted all at once after the walk.
 struct BulkPair {
   std::unique_ptr<x::DbfFile> work;
-  std::unique_ptr<TRowsById> rows;  // not for SHIPMENT
+  std::unique_ptr<TRowsById> rows;     // not for SHIPMENT
+  std::unique_ptr<TRunReader> reader;  // not for SHIPMENT
   std::unique_ptr<TBulkAppender> day;
   std::vector<uint32_t> moved;
 };
@@ -109,7 +110,10 @@ class Updater final : public TCloseWalkActions {
       for (size_t i = 0; i < std::size(kDayTables); ++i) {
         BulkPair& b = t_.bulk[i];
         b.work = x::DbfFile::open(work(kDayTables[i].work));
-        if (i > 0) b.rows = std::make_unique<TRowsById>(*b.work);
+        if (i > 0) {
+          b.rows = std::make_unique<TRowsById>(*b.work);
+          b.reader = std::make_unique<TRunReader>(*b.work);
+        }
         b.day = std::make_unique<TBulkAppender>(work(kDayTables[i].day), kBulkLockTimeoutMs);
         if (b.day->File().fields().size() != b.work->fields().size() ||
             b.day->File().recordLength() != b.work->recordLength()) {
@@ -349,7 +353,7 @@ class Updater final : public TCloseWalkActions {
         const std::vector<uint32_t> recnos = b.rows->Rows(id);
         if (copy) {
           const size_t len = b.work->recordLength();
-          ForEachOf(*b.work, recnos, [&](const char* rec) { b.day->Append({rec, len}); });
+          for (uint32_t r : recnos) b.day->Append({b.reader->Record(r), len});
         }
         b.moved.insert(b.moved.end(), recnos.begin(), recnos.end());
         t_.bulk[i].day->Commit();

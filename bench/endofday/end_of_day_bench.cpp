@@ -100,8 +100,8 @@ long countRecords(const std::string& table) {
   return n;
 }
 
-// With KV_BENCH_TRACE set, each status line goes to standard error with the time since the
-// previous one.
+// With KV_BENCH_TRACE set, each status line and each of the close's named points (in brackets,
+// "update:move" left out) goes to standard error with the time since the previous one.
 struct TraceSink : endofday::TStatusSink {
   bool on = std::getenv("KV_BENCH_TRACE") != nullptr;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
@@ -111,6 +111,9 @@ struct TraceSink : endofday::TStatusSink {
     std::fprintf(stderr, "%8.3f s  %s\n", std::chrono::duration<double>(now - last).count(),
                  line.c_str());
     last = now;
+  }
+  void Point(const std::string& point) {
+    if (point != "update:move") AddStatus("[" + point + "]");
   }
 };
 
@@ -138,6 +141,7 @@ void BM_EndOfDay(benchmark::State& state) {
     TraceSink sink;
     endofday::TEndOfDayOptions options;
     options.runProgram = [](const std::string&, const std::string&, bool) { return true; };
+    if (sink.on) options.checkpoint = [&sink](const std::string& point) { sink.Point(point); };
     endofday::TEndOfDayResult result;
     state.ResumeTiming();
 
