@@ -63,18 +63,24 @@ uint32_t recordsPerPage(const x::DbfFile& f) {
 
 // Writes `n` whole records from `bytes` as records `first` onwards, with the end-of-file mark,
 // in one write. The fault hook is asked once for each record: the records before a failing one
-// are written, as a short write on a full disk leaves them. `bytes` gets one byte more.
-void writeRecords(const x::DbfFile& f, uint32_t first, uint32_t n, std::string& bytes) {
-  uint32_t sound = 0;
+// are written, as a short write on a full disk leaves them. `bytes` gets one byte more. Returns
+// "" or what failed, with `written` the records known to be on the disk.
+std::string writeRecords(const x::DbfFile& f, uint32_t first, uint32_t n, std::string& bytes,
+                         uint32_t& written) {
+  written = 0;
   int injected = 0;
-  while (sound < n && (injected = x::InjectedWriteFault(f.path())) == 0) ++sound;
+  while (written < n && (injected = x::InjectedWriteFault(f.path())) == 0) ++written;
   const size_t len = f.recordLength();
-  if (injected) {
-    writeBytes(f, bytes.data(), sound * len, offsetOf(f, first));
-    throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
+  if (!injected) bytes.push_back('\x1A');
+  const size_t size = injected ? written * len : bytes.size();
+  try {
+    writeBytes(f, bytes.data(), size, offsetOf(f, first));
+  } catch (const std::exception& e) {
+    written = 0;  // a short write may have put some of them, but not surely whole
+    return e.what();
   }
-  bytes.push_back('\x1A');
-  writeBytes(f, bytes.data(), bytes.size(), offsetOf(f, first));
+  if (injected) return "cannot write " + f.path() + ": " + std::strerror(injected);
+  return {};
 }
 
 // The header's first bytes `h` (as on the disk) with the record count, the last-update date
@@ -210,26 +216,47 @@ void TBulkAppender::Append(std::string_view record) {
   pending_.append(len - record.size(), ' ');
 }
 
+void TBulkAppender::EndShipment() {
+  ends_.push_back(static_cast<uint32_t>(pending_.size() / file_->recordLength()));
+}
+
 void TBulkAppender::Commit() {
-  if (pending_.empty()) return;
-  const size_t len = file_->recordLength();
-  const auto n = static_cast<uint32_t>(pending_.size() / len);
-  const uint32_t first = count_ + 1;
-  if (first - 1 + static_cast<uint64_t>(n) > static_cast<uint64_t>(x::kMaxRecords)) {
-    pending_.clear();
-    throw x::XbaseError(file_->path() + " is full");
-  }
-  try {
-    writeRecords(*file_, first, n, pending_);
-    unsigned char header[sizeof header_];
-    std::memcpy(header, header_, sizeof header);
-    writeHeaderCount(*file_, header, count_ + n);
-    std::memcpy(header_, header, sizeof header);
-  } catch (...) {
-    pending_.clear();
-    throw;
-  }
+  const uint32_t n = ends_.empty() ? 0 : ends_.back();
+  std::vector<uint32_t> ends = std::move(ends_);
+  ends_.clear();
+  pending_.resize(static_cast<size_t>(n) * file_->recordLength());  // only ended shipments
+  std::string records = std::move(pending_);
   pending_.clear();
+  if (n == 0) return;
+  if (count_ + static_cast<uint64_t>(n) > static_cast<uint64_t>(x::kMaxRecords)) {
+    throw TAppendFailure(file_->path() + " is full", 0);
+  }
+  uint32_t written = 0;
+  std::string why = writeRecords(*file_, count_ + 1, n, records, written);
+  if (why.empty()) {
+    try {
+      countRecords(n);
+      return;
+    } catch (const std::exception& e) {
+      throw TAppendFailure(e.what(), 0);
+    }
+  }
+  // The shipments whose records are all on the disk are counted, when the header can be written.
+  size_t whole = 0;
+  while (whole < ends.size() && ends[whole] <= written) ++whole;
+  try {
+    if (whole > 0) countRecords(ends[whole - 1]);
+  } catch (const std::exception&) {
+    whole = 0;
+  }
+  throw TAppendFailure(why, whole);
+}
+
+void TBulkAppender::countRecords(uint32_t n) {
+  unsigned char header[sizeof header_];
+  std::memcpy(header, header_, sizeof header);
+  writeHeaderCount(*file_, header, count_ + n);
+  std::memcpy(header_, header, sizeof header);
   count_ += n;
 }
 

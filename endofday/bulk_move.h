@@ -64,13 +64,22 @@ class TRunReader {
   uint32_t first_ = 0, count_ = 0;
 };
 
+// A failed Commit: how many of the shipments it was to write the header counts now (those
+// before the first record that could not be written; none when the header could not be written).
+struct TAppendFailure : xbase::XbaseError {
+  TAppendFailure(const std::string& what, size_t counted)
+      : xbase::XbaseError(what), shipmentsCounted(counted) {}
+  size_t shipmentsCounted;
+};
+
 // Appends whole records to a table without an index (a day table the close has just created),
 // holding the table's write lock from the constructor to the destructor instead of taking it for
-// every record. The records appended since the last Commit wait in memory; Commit writes them
-// with the end-of-file mark in one write, then the header's count, date and change counter
-// (bytes 1 to 7 and 16 to 19, as the engine's writers do), so that the header never counts a
-// record that is not on the disk. The write-fault hook is asked once for each record, as if each
-// were written alone, and once for the header.
+// every record. The records of the shipments added since the last Commit wait in memory; Commit
+// writes them with the end-of-file mark in one write, then the header's count, date and change
+// counter (bytes 1 to 7 and 16 to 19, as the engine's writers do), so that the header never
+// counts a record that is not on the disk. The write-fault hook is asked once for each record,
+// as if each were written alone (a full disk can stop a write at any record), and once for the
+// header.
 class TBulkAppender {
  public:
   // Throws XbaseError when the table cannot be opened, has an index or stays locked.
@@ -80,17 +89,25 @@ class TBulkAppender {
   TBulkAppender& operator=(const TBulkAppender&) = delete;
 
   const xbase::DbfFile& File() const { return *file_; }
-  // Adds one record (File().recordLength() bytes, cut or padded with blanks).
+  // Adds one record of the current shipment (File().recordLength() bytes, cut or padded with
+  // blanks).
   void Append(std::string_view record);
-  // Writes the records added since the last Commit and makes the header count them. Throws
-  // XbaseError when a write fails; the header then counts none of them (the records before the
-  // failing one may be on the disk beyond the count) and they are dropped.
+  // Ends the current shipment (it may have no record in this table).
+  void EndShipment();
+  // The bytes waiting for Commit.
+  size_t PendingBytes() const { return pending_.size(); }
+  // Writes the records of the ended shipments and makes the header count them. Throws
+  // TAppendFailure when a write fails: the header then counts the shipments whose records were
+  // all written, if it can be written, and the rest are dropped.
   void Commit();
 
  private:
+  void countRecords(uint32_t n);
+
   std::unique_ptr<xbase::DbfFile> file_;
-  std::string pending_;  // whole records, then room for the end-of-file mark
-  uint32_t count_ = 0;   // the records the header counts
+  std::string pending_;         // whole records, then room for the end-of-file mark
+  std::vector<uint32_t> ends_;  // per ended shipment: the pending records up to its end
+  uint32_t count_ = 0;          // the records the header counts
   unsigned char header_[xbase::kMarkedHeaderBytes] = {};  // its first bytes, as on the disk
 };
 

@@ -55,6 +55,10 @@ constexpr DayTable kDayTables[] = {
 // How long the bulk writers wait for another program's write to a table to end.
 constexpr int kBulkLockTimeoutMs = 10000;
 
+// The most moved shipments, and bytes of one day table, gathered before they are written.
+constexpr size_t kMaxBatchShipments = 1024;
+constexpr size_t kBatchBytes = size_t{1} << 20;
+
 // One working table and its day table as the walk moves records in bulk: the working file read
 // record by record, the rows of each shipment, the day table appended in page-sized writes and
 // the moved records, marked deleted all at once after the walk.
@@ -139,8 +143,8 @@ class Updater final : public TCloseWalkActions {
   // After the walk: the moved records of the working tables are marked deleted (each is in its
   // day table, counted, by now). False (with a status line) when a write fails.
   bool FinishBulk() {
+    if (!WriteBatch()) return false;
     try {
-      for (BulkPair& b : t_.bulk) b.day->Commit();
       for (BulkPair& b : t_.bulk) MarkDeleted(*b.work, std::move(b.moved), kBulkLockTimeoutMs);
       for (BulkPair& b : t_.bulk) b = BulkPair{};
       return true;
@@ -170,8 +174,10 @@ class Updater final : public TCloseWalkActions {
     return true;
   }
 
+  // The walk, and the last moved shipments written to the day tables.
   void WalkShipments() {
     if (!endofday::WalkShipments(config_, t_.ship, *this)) failed_ = true;
+    if (!failed_) WriteBatch();
   }
 
   // Shipments left open for a reason the clerk can act on, one line per reason.
@@ -345,7 +351,6 @@ class Updater final : public TCloseWalkActions {
       // A second record of the same shipment id finds its rows already taken.
       const bool rows = movedIds_.insert(id).second;
       if (copy) CopyRecord(t_.bulk[0], recno, manifest);
-      t_.bulk[0].day->Commit();
       t_.bulk[0].moved.push_back(recno);
       gone_.insert(recno);
       for (size_t i = 1; rows && i < std::size(t_.bulk); ++i) {
@@ -356,13 +361,43 @@ class Updater final : public TCloseWalkActions {
           for (uint32_t r : recnos) b.day->Append({b.reader->Record(r), len});
         }
         b.moved.insert(b.moved.end(), recnos.begin(), recnos.end());
-        t_.bulk[i].day->Commit();
       }
+      for (BulkPair& b : t_.bulk) b.day->EndShipment();
     } catch (const std::exception& e) {
       x::code4errorSet(cb_, e.what());
       return Failed(id);
     }
+    batch_.push_back(id);
+    if (BatchFull() && !WriteBatch()) return MoveOutcome::Failed;
     return MoveOutcome::Moved;
+  }
+
+  bool BatchFull() const {
+    if (batch_.size() >= batchLimit_) return true;
+    for (const BulkPair& b : t_.bulk) {
+      if (b.day->PendingBytes() >= kBatchBytes) return true;
+    }
+    return false;
+  }
+
+  // Writes the moved shipments waiting in memory to the day tables; false (with the status line
+  // of the first shipment a day table does not count) when a write fails.
+  bool WriteBatch() {
+    for (BulkPair& b : t_.bulk) {
+      try {
+        b.day->Commit();
+      } catch (const TAppendFailure& e) {
+        x::code4errorSet(cb_, e.what());
+        const long id =
+            batch_.empty() ? num(f_.id) : batch_[std::min(e.shipmentsCounted, batch_.size() - 1)];
+        batch_.clear();
+        Failed(id);
+        return false;
+      }
+    }
+    batch_.clear();
+    batchLimit_ = std::min(batchLimit_ * 2, kMaxBatchShipments);
+    return true;
   }
 
   // Appends record `recno` of a working table to its day table as it is on the disk; a
@@ -433,6 +468,12 @@ class Updater final : public TCloseWalkActions {
   std::string releaseDate_;  // "yyyymmdd": the shipment being moved gets a new release date
   std::unordered_set<long> gone_, movedIds_;
   std::string record_;
+  // The moved shipments whose records wait in memory for the day tables. A batch starts at one
+  // shipment and doubles with each write, up to kMaxBatchShipments or kBatchBytes in a day
+  // table: the first shipments of a close reach the disk at once (a disk that cannot take them
+  // stops the close before more is gathered), a long close writes in large runs.
+  std::vector<long> batch_;
+  size_t batchLimit_ = 1;
   std::unordered_map<std::string, std::string> shipperManifests_;
   std::set<std::string> failedShippers_;
 };
