@@ -189,9 +189,9 @@ const char* TRunReader::Record(uint32_t recno) {
 
 // ---- TBulkAppender --------------------------------------------------------------------------
 
-TBulkAppender::TBulkAppender(const std::string& path, int lockTimeoutMs)
+TBulkAppender::TBulkAppender(const std::string& path, int lockTimeoutMs, IndexUse index)
     : file_(x::DbfFile::open(path)) {
-  if (file_->hasStructuralIndex()) {
+  if (file_->hasStructuralIndex() && index == IndexUse::Refuse) {
     throw x::XbaseError(path + " has an index; records cannot be appended in bulk");
   }
   if (!file_->lockWrite(lockTimeoutMs)) throw x::XbaseError(path + " is in use");

@@ -82,8 +82,12 @@ struct TAppendFailure : xbase::XbaseError {
 // header.
 class TBulkAppender {
  public:
-  // Throws XbaseError when the table cannot be opened, has an index or stays locked.
-  TBulkAppender(const std::string& path, int lockTimeoutMs);
+  // What the appender does with the table's index: a table with one is refused, unless its
+  // caller rebuilds every tag once the records are in (the index does not know them meanwhile).
+  enum class IndexUse { Refuse, RebuiltAfter };
+  // Throws XbaseError when the table cannot be opened, has an index (with IndexUse::Refuse) or
+  // stays locked.
+  TBulkAppender(const std::string& path, int lockTimeoutMs, IndexUse index = IndexUse::Refuse);
   ~TBulkAppender();
   TBulkAppender(const TBulkAppender&) = delete;
   TBulkAppender& operator=(const TBulkAppender&) = delete;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "endofday/archive_append.h"
 #include "endofday/table_copy.h"
 #include "platform/paths.h"
 #include "station/table_context.h"
@@ -105,10 +106,10 @@ bool archiveTable(const TCloseConfig& config, const TArchiveTable& a) {
   if (exists(a.archive)) {
     std::string why;
     if (opens(a.archive, why)) {
-      if (x::cbAppendFrom(a.source, withoutExt(a.archive))) return true;
-      config.Status(config.Text(
-          "Cannot add to the archive table " + a.archive + ": " + x::code4errorText(0),
-          "Impossible d'ajouter à la table d'archive " + a.archive + " : " + x::code4errorText(0)));
+      if (AppendToArchive(a.source, a.archive, why)) return true;
+      config.Status(
+          config.Text("Cannot add to the archive table " + a.archive + ": " + why,
+                      "Impossible d'ajouter à la table d'archive " + a.archive + " : " + why));
       return false;
     }
     const bool recorded = !config.archiveSetAside || config.archiveSetAside(a.archive);

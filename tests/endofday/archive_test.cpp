@@ -1,11 +1,15 @@
-// The daily archive: the tables of the close date, a second close of the same date, ARS
-// shipments, and an archive table that cannot take the rows.
+// The daily archive: the tables of the close date, a second close of the same date (appended
+// in bulk, its index in step), ARS shipments, and an archive table that cannot take the rows.
 #include "endofday/daily_archive.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "end_of_day_test_station.h"
 #include "endofday/update_tables.h"
+#include "xbase/table.h"
+#include "xbase/write_fault.h"
 
 namespace kv::endofday::test {
 namespace {
@@ -72,6 +76,45 @@ TEST(ArchiveDay, SecondCloseOfTheDayAppends) {
   EXPECT_EQ(f.ArchivedIds('S'), (std::multiset<long>{1, 2, 3}));
   EXPECT_EQ(f.ArchivedIds('P'), (std::multiset<long>{1, 2, 3}));
   EXPECT_TRUE(f.lines.lines.empty());
+}
+
+TEST(ArchiveDay, SecondCloseInBulkKeepsEveryTagInStep) {
+  Fixture f;
+  std::vector<long> first, second;
+  for (long id = 1; id <= 60; ++id) (id <= 40 ? first : second).push_back(id);
+  f.Close(first);
+  f.Close(second);
+  for (char prefix : {'S', 'P'}) {
+    EXPECT_EQ(f.ArchivedIds(prefix).size(), 60u) << prefix;
+    auto t = x::Table::open(f.st.Path("ARCHIVE/202612/" + f.Archive(prefix)));
+    ASSERT_GT(t->tagCount(), 0) << prefix;
+    EXPECT_EQ(t->checkIndex(), "") << prefix;
+    // A row of the second close is found through the index.
+    t->selectTag(t->findTag("SHIPMENTID"));
+    ASSERT_EQ(t->seekDouble(55), x::kOk) << prefix;
+    EXPECT_EQ(t->fieldValue(t->fieldIndex("SHIPMENTID")).number, 55) << prefix;
+  }
+}
+
+TEST(ArchiveDay, SecondCloseThatCannotWriteTheArchiveSaysSo) {
+  Fixture f;
+  f.Close({1, 2});
+  Ship s;
+  s.id = 3;
+  f.st.AddShipment(s);
+  std::vector<std::string> m, a;
+  ASSERT_EQ(UpdateTables(f.config, m, a, kClose), 0);
+  x::SetWriteFaultHook([](const std::string& path) {
+    return path.find("P261215.dbf") == std::string::npos ? 0 : ENOSPC;
+  });
+  const bool archived = ArchiveDay(f.config, f.archiveDir, kClose, false);
+  x::SetWriteFaultHook({});
+  EXPECT_FALSE(archived);
+  ASSERT_FALSE(f.lines.lines.empty());
+  EXPECT_NE(f.lines.lines.back().find("Cannot add to the archive table"), std::string::npos)
+      << ::testing::PrintToString(f.lines.lines);
+  // The archive still counts only the first close's rows.
+  EXPECT_EQ(f.ArchivedIds('P'), (std::multiset<long>{1, 2}));
 }
 
 TEST(ArchiveDay, ArsShipmentsGoStraightToTheArchive) {

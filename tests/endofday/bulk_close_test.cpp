@@ -1,5 +1,6 @@
 // The tables the close writes in bulk (the day tables, the working tables it takes records from,
-// the archive) read the same in another xBase library (python3-dbf) as in our engine.
+// the archive, new or appended to) read the same in another xBase library (python3-dbf) as in
+// our engine.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -71,6 +72,43 @@ TEST(BulkClose, AnotherLibraryReadsEveryTableTheCloseWrites) {
   EXPECT_EQ(st.Ids("INVOICE"), (std::multiset<long>{10, 20, 30, 40}));
   EXPECT_EQ(st.Ids("DANGER"), (std::multiset<long>{30}));
   EXPECT_EQ(st.Ids("ARCHIVE/202612/S261215").size(), 36u);
+}
+
+TEST(BulkClose, AnotherLibraryReadsAnArchiveAppendedToInBulk) {
+  if (!pythonDbfAvailable()) GTEST_SKIP() << "python3-dbf is not installed";
+  Station st;
+  auto add = [&](long from, long to) {
+    for (long id = from; id <= to; ++id) {
+      Ship s;
+      s.id = id;
+      s.pkgCount = static_cast<int>(id % 3) + 1;
+      st.AddShipment(s);
+      st.AddRow("INVOICE", id, 1, "Line");
+      if (id % 4 == 0) st.AddRow("DANGER", id, 1, "UN1845");
+    }
+  };
+  add(1, 25);
+  TStatusLines lines;
+  ASSERT_EQ(RunEndOfDay(st.Settings(), lines, testOptions()), kCloseDone)
+      << ::testing::PrintToString(lines.lines);
+  add(26, 40);  // the second close of the same date appends to the archive
+  ASSERT_EQ(RunEndOfDay(st.Settings(), lines, testOptions()), kCloseDone)
+      << ::testing::PrintToString(lines.lines);
+
+  const std::string script = st.Path("ids.py");
+  std::ofstream(script) << "import dbf, sys\n"
+                           "t = dbf.Table(sys.argv[1], codepage='cp1252')\n"
+                           "t.open(dbf.READ_ONLY)\n"
+                           "for r in t:\n"
+                           "    if not dbf.is_deleted(r):\n"
+                           "        print(int(r.shipmentid))\n";
+  for (const char* table : {"ARCHIVE/202612/S261215", "ARCHIVE/202612/P261215",
+                            "ARCHIVE/202612/D261215", "ARCHIVE/202612/I261215"}) {
+    const std::multiset<long> ours = st.Ids(table);
+    EXPECT_EQ(idsReadByPython(script, st.Path(std::string(table) + ".dbf")), ours) << table;
+  }
+  EXPECT_EQ(st.Ids("ARCHIVE/202612/S261215").size(), 40u);
+  EXPECT_EQ(st.Ids("ARCHIVE/202612/I261215").size(), 40u);
 }
 
 }  // namespace
