@@ -118,7 +118,8 @@ class Updater final : public TCloseWalkActions {
           b.rows = std::make_unique<TRowsById>(*b.work);
           b.reader = std::make_unique<TRunReader>(*b.work);
         }
-        b.day = std::make_unique<TBulkAppender>(work(kDayTables[i].day), kBulkLockTimeoutMs);
+        b.day = std::make_unique<TBulkAppender>(work(kDayTables[i].day), kBulkLockTimeoutMs,
+                                                TBulkAppender::IndexUse::RebuiltAfter);
         if (b.day->File().fields().size() != b.work->fields().size() ||
             b.day->File().recordLength() != b.work->recordLength()) {
           throw x::XbaseError(std::string("the day table ") + kDayTables[i].day +
@@ -788,11 +789,9 @@ TCloseConfig WithRememberedBusinessDays(const TCloseConfig& config) {
   return c;
 }
 
-int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::TagDef> dayTags[4],
-                     std::vector<std::string>& manifests, std::vector<std::string>& accounts,
-                     DateTime closeDate);
-bool CreateDayTable(const std::string& source, const std::string& target,
-                    std::vector<x::TagDef>& tags, std::string& why);
+int MoveDueShipments(const TCloseConfig& config, int cb, std::vector<std::string>& manifests,
+                     std::vector<std::string>& accounts, DateTime closeDate);
+bool CreateDayTable(const std::string& source, const std::string& target, std::string& why);
 }  // namespace
 
 // ---- The update step ------------------------------------------------------------------------
@@ -804,7 +803,6 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
   auto work = [&](const char* name) { return platform::joinPath(config.dataDir, name); };
 
   // 1. The day tables, empty, with the structure of their sources.
-  std::vector<x::TagDef> dayTags[4];
   for (size_t i = 0; i < std::size(kDayTables); ++i) {
     const auto& d = kDayTables[i];
     if (!std::filesystem::exists(platform::resolvePath(work(d.work) + ".dbf"))) {
@@ -813,7 +811,7 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
       return kUpdateNotRun;
     }
     std::string why;
-    if (!CreateDayTable(work(d.work), work(d.day), dayTags[i], why)) {
+    if (!CreateDayTable(work(d.work), work(d.day), why)) {
       config.Status(
           config.Text(std::string("Cannot create the day table ") + d.day + ": " + why,
                       std::string("Impossible de créer la table du jour ") + d.day + " : " + why));
@@ -821,8 +819,8 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
     }
   }
 
-  if (int rc = MoveDueShipments(WithRememberedBusinessDays(config), cb, dayTags, manifests,
-                                accounts, closeDate);
+  if (int rc =
+          MoveDueShipments(WithRememberedBusinessDays(config), cb, manifests, accounts, closeDate);
       rc != kUpdated) {
     return rc;
   }
@@ -868,9 +866,8 @@ bool OpenUpdateTables(const TCloseConfig& config, int cb, Tables& tabs) {
   return true;
 }
 
-int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::TagDef> dayTags[4],
-                     std::vector<std::string>& manifests, std::vector<std::string>& accounts,
-                     DateTime closeDate) {
+int MoveDueShipments(const TCloseConfig& config, int cb, std::vector<std::string>& manifests,
+                     std::vector<std::string>& accounts, DateTime closeDate) {
   auto work = [&](const char* name) { return platform::joinPath(config.dataDir, name); };
   // 2. Open and lock.
   Tables tabs;
@@ -909,11 +906,11 @@ int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::Ta
   }
   config.Checkpoint("update:packed");
 
-  // The day tables' tags, built in one pass each now that the tables are full. The engine has
-  // not opened them in this step, so no handle of it holds a table without its index.
+  // The day tables' tags, built now that the tables are full: a day table holds no deleted
+  // record, so its pack moves nothing and rebuilds every tag from one read of the table.
   for (size_t i = 0; i < std::size(kDayTables); ++i) {
     try {
-      x::Table::open(work(kDayTables[i].day))->addTags(dayTags[i]);
+      x::Table::open(work(kDayTables[i].day))->pack();
     } catch (const std::exception& e) {
       config.Status("Cannot index the day table " + std::string(kDayTables[i].day) + ": " +
                     e.what());
@@ -923,14 +920,13 @@ int MoveDueShipments(const TCloseConfig& config, int cb, const std::vector<x::Ta
   return kUpdated;
 }
 
-// The day table, empty, with the fields of its source and no index yet; `tags` receives the
-// source's tags for after the fill (keeping four tags current on every append costs more than
-// building them once).
-bool CreateDayTable(const std::string& source, const std::string& target,
-                    std::vector<x::TagDef>& tags, std::string& why) {
+// The day table, empty, with the fields and the tags of its source. The walk appends to it
+// without keeping its tags (keeping four tags current on every append costs more than building
+// them once), so its index holds no key until the tags are built after the walk.
+bool CreateDayTable(const std::string& source, const std::string& target, std::string& why) {
   try {
     auto src = x::Table::open(source);
-    tags.clear();
+    std::vector<x::TagDef> tags;
     for (int i = 0; i < src->tagCount(); ++i) tags.push_back(src->tagDef(i));
     // An index left from an earlier day would be taken for the new table's.
     std::error_code ec;
@@ -940,7 +936,7 @@ bool CreateDayTable(const std::string& source, const std::string& target,
     fs::remove(cdx, ec);
     cdx.replace_extension(".CDX");
     fs::remove(cdx, ec);
-    x::Table::create(target, src->fields(), {});
+    x::Table::create(target, src->fields(), tags);
     return true;
   } catch (const std::exception& e) {
     why = e.what();
