@@ -127,23 +127,6 @@ void ForEachRecord(const x::DbfFile& table,
   }
 }
 
-void ForEachOf(const x::DbfFile& table, const std::vector<uint32_t>& recnos,
-               const std::function<void(const char* record)>& each) {
-  const uint32_t len = table.recordLength(), batch = recordsPerPage(table);
-  std::string buf;
-  for (size_t i = 0; i < recnos.size();) {
-    size_t end = i + 1;
-    while (end < recnos.size() && recnos[end] == recnos[end - 1] + 1 && end - i < batch) ++end;
-    if (recnos[end - 1] > table.recordCount()) {
-      throw x::XbaseError(table.path() + " has fewer records than expected");
-    }
-    buf.resize((end - i) * len);
-    readAll(table, buf.data(), buf.size(), offsetOf(table, recnos[i]));
-    for (size_t k = 0; k < end - i; ++k) each(buf.data() + k * len);
-    i = end;
-  }
-}
-
 std::string_view RawText(const x::FieldInfo& field, const char* record) {
   std::string_view text(record + field.offset, field.length);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);

@@ -1,9 +1,10 @@
 // The update step's bulk work on the table files: the rows of a working table by shipment id,
-// read in one pass; records read whole from a working table; day-table records appended in
-// page-sized writes; the moved records of a working table marked deleted page by page. Each
-// class holds the table's write lock (the lock every writer of the engine takes, xbase/dbf.h)
-// while it changes the file, and writes the header's record count and date (bytes 1 to 7) as the
-// engine's writers do.
+// read in one pass; records read whole from a working table in runs; day-table records appended
+// in batches of shipments, one write each; the moved records of a working table marked deleted
+// page by page. Each class holds the table's write lock (the lock every writer of the engine
+// takes, xbase/dbf.h) while it changes the file, and writes the header's record count and date
+// (bytes 1 to 7), and where it writes the header itself the change counter (bytes 16 to 19), as
+// the engine's writers do.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +23,6 @@ namespace kv::endofday {
 // reading the file in page-sized runs. Throws XbaseError when a read fails.
 void ForEachRecord(const xbase::DbfFile& table,
                    const std::function<void(uint32_t recno, const char* record)>& each);
-
-// Calls `each` with the records `recnos` (ascending) in their order, reading each run of
-// consecutive records in one read. Throws XbaseError when a read fails.
-void ForEachOf(const xbase::DbfFile& table, const std::vector<uint32_t>& recnos,
-               const std::function<void(const char* record)>& each);
 
 // A field's bytes in a raw record, without the blanks and NULs around them.
 std::string_view RawText(const xbase::FieldInfo& field, const char* record);
@@ -72,14 +68,14 @@ struct TAppendFailure : xbase::XbaseError {
   size_t shipmentsCounted;
 };
 
-// Appends whole records to a table without an index (a day table the close has just created),
-// holding the table's write lock from the constructor to the destructor instead of taking it for
-// every record. The records of the shipments added since the last Commit wait in memory; Commit
-// writes them with the end-of-file mark in one write, then the header's count, date and change
-// counter (bytes 1 to 7 and 16 to 19, as the engine's writers do), so that the header never
-// counts a record that is not on the disk. The write-fault hook is asked once for each record,
-// as if each were written alone (a full disk can stop a write at any record), and once for the
-// header.
+// Appends whole records to a table whose index is not kept meanwhile (a day table the close has
+// just created, an archive table whose tags are rebuilt after), holding the table's write lock from
+// the constructor to the destructor instead of taking it for every record. The records of the
+// shipments added since the last Commit wait in memory; Commit writes them with the end-of-file
+// mark in one write, then the header's count, date and change counter (bytes 1 to 7 and 16 to 19,
+// as the engine's writers do), so that the header never counts a record that is not on the disk.
+// The write-fault hook is asked once for each record, as if each were written alone (a full disk
+// can stop a write at any record), and once for the header.
 class TBulkAppender {
  public:
   // What the appender does with the table's index: a table with one is refused, unless its
@@ -100,7 +96,8 @@ class TBulkAppender {
   void EndShipment();
   // The bytes waiting for Commit.
   size_t PendingBytes() const { return pending_.size(); }
-  // Writes the records of the ended shipments and makes the header count them. Throws
+  // Writes the records of the ended shipments (those of a shipment not ended are dropped) and
+  // makes the header count them. Throws
   // TAppendFailure when a write fails: the header then counts the shipments whose records were
   // all written, if it can be written, and the rest are dropped.
   void Commit();
