@@ -61,7 +61,8 @@ void appendRuns(x::DbfFile& source, const std::string& archive) {
 
 }  // namespace
 
-bool AppendToArchive(const std::string& source, const std::string& archive, std::string& why) {
+bool AppendToArchive(const std::string& source, const std::string& archive, std::string& why,
+                     const std::function<void()>& appended) {
   try {
     auto from = x::DbfFile::open(platform::resolvePath(source + ".dbf").string());
     const std::string to = platform::resolvePath(archive).string();
@@ -77,6 +78,7 @@ bool AppendToArchive(const std::string& source, const std::string& archive, std:
       return false;
     }
     appendRuns(*from, to);
+    if (appended) appended();
     auto table = x::Table::open(to);
     if (table->tagCount() > 0) table->reindex();
     return true;

@@ -3,6 +3,7 @@
 // tag of the archive's index rebuilt in one pass.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kv::endofday {
@@ -13,7 +14,9 @@ namespace kv::endofday {
 // once it is on the disk, then the archive's tags are rebuilt; otherwise they are appended one
 // by one with their fields matched by name (cbAppendFrom). A close stopped half-way leaves the
 // archive's count, and the recovery cuts it back to its count before the close (which rebuilds
-// the tags). False with `why` when a table cannot be opened, stays locked or cannot be written.
-bool AppendToArchive(const std::string& source, const std::string& archive, std::string& why);
+// the tags). `appended` is called when the records are in and the tags not yet rebuilt. False
+// with `why` when a table cannot be opened, stays locked or cannot be written.
+bool AppendToArchive(const std::string& source, const std::string& archive, std::string& why,
+                     const std::function<void()>& appended = {});
 
 }  // namespace kv::endofday

@@ -106,7 +106,10 @@ bool archiveTable(const TCloseConfig& config, const TArchiveTable& a) {
   if (exists(a.archive)) {
     std::string why;
     if (opens(a.archive, why)) {
-      if (AppendToArchive(a.source, a.archive, why)) return true;
+      if (AppendToArchive(a.source, a.archive, why,
+                          [&] { config.Checkpoint("archive:appended"); })) {
+        return true;
+      }
       config.Status(
           config.Text("Cannot add to the archive table " + a.archive + ": " + why,
                       "Impossible d'ajouter à la table d'archive " + a.archive + " : " + why));

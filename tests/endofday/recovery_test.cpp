@@ -16,6 +16,7 @@
 
 #include "end_of_day_test_station.h"
 #include "endofday/end_of_day.h"
+#include "xbase/table.h"
 
 extern char** environ;
 
@@ -176,6 +177,33 @@ INSTANTIATE_TEST_SUITE_P(Recovery, KilledClose,
                            }
                            return n + "_" + std::to_string(tc.param.hit);
                          });
+
+// A close of the same day killed while an archive table counts the appended rows but its tags do
+// not hold them yet (the first time: SHIPMENT's archive, the second: PACKAGE's).
+INSTANTIATE_TEST_SUITE_P(RecoveryOfAnArchiveAppendedInBulk, KilledClose,
+                         ::testing::Values(KillCase{"archive:appended", 1},
+                                           KillCase{"archive:appended", 2}),
+                         [](const auto& tc) {
+                           return "archive_appended_" + std::to_string(tc.param.hit);
+                         });
+
+TEST(Recovery, AnArchiveCutBackAfterABulkAppendHasItsTagsInStep) {
+  Station st;
+  prepare(st);
+  const int status =
+      runChild("RecoveryChild.CloseKilledAtAPoint",
+               {"KV_EOD_DIR=" + st.Dir(), "KV_EOD_POINT=archive:appended", "KV_EOD_HIT=1"});
+  ASSERT_TRUE(WIFSIGNALED(status));
+  TStatusLines lines;
+  std::string error;
+  ASSERT_EQ(RecoverClose(st.Dir(), lines, error), 0) << error;
+  const std::string archive = "ARCHIVE/202612/S261215";
+  EXPECT_EQ(st.Ids(archive), (std::multiset<long>{100, 101}));
+  EXPECT_EQ(x::Table::open(st.Path(archive))->checkIndex(), "");
+  ASSERT_EQ(RunEndOfDay(st.Settings(), lines, testOptions()), 0);
+  EXPECT_EQ(st.Ids(archive), (std::multiset<long>{1, 2, 3, 4, 5, 6, 7, 100, 101}));
+  EXPECT_EQ(x::Table::open(st.Path(archive))->checkIndex(), "");
+}
 
 TEST(Recovery, NothingToRecover) {
   Station st;
