@@ -205,17 +205,19 @@ void TBulkAppender::EndShipment() {
 
 void TBulkAppender::Commit() {
   const uint32_t n = ends_.empty() ? 0 : ends_.back();
-  std::vector<uint32_t> ends = std::move(ends_);
-  ends_.clear();
   pending_.resize(static_cast<size_t>(n) * file_->recordLength());  // only ended shipments
-  std::string records = std::move(pending_);
-  pending_.clear();
+  std::vector<uint32_t> ends;
+  ends.swap(ends_);
+  struct Clear {  // the buffer keeps its room for the next batch
+    std::string& pending;
+    ~Clear() { pending.clear(); }
+  } clear{pending_};
   if (n == 0) return;
   if (count_ + static_cast<uint64_t>(n) > static_cast<uint64_t>(x::kMaxRecords)) {
     throw TAppendFailure(file_->path() + " is full", 0);
   }
   uint32_t written = 0;
-  std::string why = writeRecords(*file_, count_ + 1, n, records, written);
+  const std::string why = writeRecords(*file_, count_ + 1, n, pending_, written);
   if (why.empty()) {
     try {
       countRecords(n);

@@ -53,6 +53,8 @@ class TRunReader {
   // Record `recno` (recordLength() bytes). Throws XbaseError when it is past the table's end or
   // a read fails.
   const char* Record(uint32_t recno);
+  // Forgets the run in memory (the caller has changed a record through another handle).
+  void Forget() { count_ = 0; }
 
  private:
   const xbase::DbfFile& table_;

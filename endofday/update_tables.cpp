@@ -114,10 +114,8 @@ class Updater final : public TCloseWalkActions {
       for (size_t i = 0; i < std::size(kDayTables); ++i) {
         BulkPair& b = t_.bulk[i];
         b.work = x::DbfFile::open(work(kDayTables[i].work));
-        if (i > 0) {
-          b.rows = std::make_unique<TRowsById>(*b.work);
-          b.reader = std::make_unique<TRunReader>(*b.work);
-        }
+        if (i > 0) b.rows = std::make_unique<TRowsById>(*b.work);
+        b.reader = std::make_unique<TRunReader>(*b.work);
         b.day = std::make_unique<TBulkAppender>(work(kDayTables[i].day), kBulkLockTimeoutMs,
                                                 TBulkAppender::IndexUse::RebuiltAfter);
         if (b.day->File().fields().size() != b.work->fields().size() ||
@@ -214,6 +212,7 @@ class Updater final : public TCloseWalkActions {
     if (!releaseDate_.empty() && outcome != Outcome::Moved) {
       x::dtreplace(t_.ship, "RELE_DATE", decision.newReleaseDate);
       x::d4flush(t_.ship);
+      t_.bulk[0].reader->Forget();
     }
     releaseDate_.clear();
     if (outcome == Outcome::Moved && linkedFrom == 0) config_.Checkpoint("update:move");
@@ -404,8 +403,7 @@ class Updater final : public TCloseWalkActions {
   // Appends record `recno` of a working table to its day table as it is on the disk; a
   // shipment record (with `manifest`) gets the manifest number and the close date and time.
   void CopyRecord(BulkPair& b, uint32_t recno, const std::string* manifest) {
-    record_.resize(b.work->recordLength());
-    b.work->readRecord(recno, record_.data());
+    record_.assign(b.reader->Record(recno), b.work->recordLength());
     if (manifest) {
       const auto& fields = b.day->File().fields();
       auto set = [&](int field, const std::string& text) {
