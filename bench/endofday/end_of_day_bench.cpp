@@ -11,6 +11,7 @@
 //
 //   kv_endofday_bench                       1 000, 10 000 and 100 000 shipments, off and on
 //   kv_endofday_bench --benchmark_filter=shipments:10000/
+//   KV_BENCH_TRACE=1 kv_endofday_bench ...  also the time of each step on standard error
 #include <benchmark/benchmark.h>
 #include <cctype>
 #include <chrono>
