@@ -10,6 +10,44 @@
 
 namespace kv::xbase {
 
+namespace {
+
+using Entries = std::vector<std::pair<std::string, uint32_t>>;
+
+// One tag (Table's) of `cdx`: its structure, then its keys in index order against `expected`
+// (the keys the table gives, in record order), compared while the index is walked. The record
+// numbers make every entry distinct, so a plain sort gives the index order.
+template <typename Tag>
+std::string checkTagKeys(CdxFile& cdx, const Tag& tag, Entries expected, uint32_t count) {
+  std::string problems;
+  const std::string structural = cdx.check(tag.cdxTag);
+  if (!structural.empty()) problems += "tag " + tag.def.name + ": " + structural + "\n";
+  std::sort(expected.begin(), expected.end());
+  if (tag.def.unique) {
+    auto same = [](const auto& a, const auto& b) { return a.first == b.first; };
+    expected.erase(std::unique(expected.begin(), expected.end(), same), expected.end());
+  }
+  size_t held = 0;  // keys walked, at most one more than the table has records
+  std::string difference;
+  auto c = cdx.cursor(tag.cdxTag);
+  for (bool ok = c.first(); ok && held <= static_cast<size_t>(count) + 1; ok = c.next(), ++held) {
+    if (!difference.empty() || held >= expected.size()) continue;
+    const auto& e = expected[held];
+    if (c.key() != e.first || c.recno() != e.second) {
+      difference = "; first difference at entry " + std::to_string(held + 1) + " (record " +
+                   std::to_string(c.recno()) + " in the index, " + std::to_string(e.second) +
+                   " expected)";
+    }
+  }
+  if (held != expected.size() || !difference.empty()) {
+    problems += "tag " + tag.def.name + ": holds " + std::to_string(held) +
+                " keys, the table gives " + std::to_string(expected.size()) + difference + "\n";
+  }
+  return problems;
+}
+
+}  // namespace
+
 std::string Table::checkIndex() {
   flush();
   // Under the write lock, so that another program's change half-way through is not taken for
@@ -23,7 +61,6 @@ std::string Table::checkIndex() {
   } unlock{locked ? dbf_.get() : nullptr};
   refreshShared();
   // The keys every tag should hold, from one read of the table.
-  using Entries = std::vector<std::pair<std::string, uint32_t>>;
   std::vector<Entries> expected(tags_.size());
   const uint32_t count = freshCount();
   for (auto& e : expected) e.reserve(count);
@@ -44,7 +81,7 @@ std::string Table::checkIndex() {
   }
   std::string problems;
   for (size_t i = 0; i < tags_.size(); ++i) {
-    problems += checkTag(tags_[i], std::move(expected[i]), count);
+    problems += checkTagKeys(*cdx_, tags_[i], std::move(expected[i]), count);
   }
   return problems;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/xbase/xbase_test_util.h"
+#include "xbase/dbf.h"
 #include "xbase/table.h"
 #include "xbase/write_fault.h"
 
@@ -166,6 +167,28 @@ TEST(CheckInRuns, FindsAKeyChangedBehindTheIndexInALaterRun) {
   const std::string problems = Table::open(dir.file("c"))->checkIndex();
   EXPECT_NE(problems.find("tag NAME"), std::string::npos) << problems;
   EXPECT_EQ(problems.find("tag SHIPMENTID"), std::string::npos) << problems;
+}
+
+TEST(CheckInRuns, CountsTheKeysOfARecordAppendedBehindTheIndex) {
+  TempDir dir;
+  auto t = Table::create(dir.file("c"), wideFields(), wideTags());
+  fill(*t);
+  t->pack();
+  const uint32_t count = t->recordCount();
+  t.reset();
+  {
+    // Another program appends a record and leaves the index as it was.
+    auto dbf = DbfFile::open(dir.file("c.dbf"));
+    ASSERT_TRUE(dbf->lockWrite(1000));
+    std::string rec = dbf->blankRecord();
+    rec.replace(1, 10, "      9999");
+    dbf->appendRecord(rec.data());
+    dbf->unlockWrite();
+  }
+  const std::string problems = Table::open(dir.file("c"))->checkIndex();
+  const std::string expected = "tag SHIPMENTID: holds " + std::to_string(count) +
+                               " keys, the table gives " + std::to_string(count + 1) + "\n";
+  EXPECT_NE(problems.find(expected), std::string::npos) << problems;
 }
 
 }  // namespace
