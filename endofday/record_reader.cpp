@@ -1,0 +1,111 @@
+#include "endofday/record_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/paths.h"
+
+namespace kv::endofday {
+
+namespace x = kv::xbase;
+
+namespace {
+
+constexpr size_t kWindowBytes = 128 * 1024;
+constexpr int32_t kJulianOfDateZero = 2415019;  // 1899-12-30, day 0 of DateTime
+
+}  // namespace
+
+std::string_view TFieldSlot::Text(const char* record) const {
+  return field_ ? std::string_view(record + field_->offset, field_->length) : std::string_view();
+}
+
+double TFieldSlot::Number(const char* record) const {
+  if (!field_) return 0.0;
+  const x::Value v = x::decodeField(*field_, Text(record));
+  if (v.type == x::Type::Character) return std::strtod(v.text.c_str(), nullptr);
+  if (v.type == x::Type::Date) return static_cast<double>(v.julian);
+  if (v.type == x::Type::Logical) return v.logical ? 1.0 : 0.0;
+  return v.number;
+}
+
+long TFieldSlot::Integer(const char* record) const {
+  const double v = Number(record);
+  return static_cast<long>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+bool TFieldSlot::Flag(const char* record) const {
+  if (!field_ || field_->length == 0) return false;
+  const char c = record[field_->offset];
+  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+platform::DateTime TFieldSlot::Date(const char* record) const {
+  if (!field_) return 0;
+  const int32_t j = x::julianFromDtos(Text(record));
+  return j == 0 ? 0 : static_cast<platform::DateTime>(j - kJulianOfDateZero);
+}
+
+TRecordReader::TRecordReader(std::string_view table)
+    : file_(x::DbfFile::open(platform::resolvePath(std::string(table) + ".dbf").string())) {}
+
+TRecordReader::~TRecordReader() = default;
+
+uint32_t TRecordReader::Count() const {
+  return file_->recordCount();
+}
+
+TFieldSlot TRecordReader::Field(std::string_view name) const {
+  const int i = x::findField(file_->fields(), name);
+  return i < 0 ? TFieldSlot() : TFieldSlot(&file_->fields()[static_cast<size_t>(i)]);
+}
+
+const char* TRecordReader::Record(uint32_t recno) {
+  const uint32_t len = file_->recordLength();
+  if (recno == 0 || recno > Count()) {
+    throw x::XbaseError("record " + std::to_string(recno) + " is outside " + file_->path());
+  }
+  if (recno < first_ || recno >= first_ + count_) {
+    const uint32_t perWindow = std::max<uint32_t>(1, static_cast<uint32_t>(kWindowBytes / len));
+    count_ = std::min(perWindow, Count() - recno + 1);
+    first_ = recno;
+    window_.resize(static_cast<size_t>(count_) * len);
+    char* buf = window_.data();
+    size_t left = window_.size();
+    off_t at = static_cast<off_t>(file_->headerLength()) + static_cast<off_t>(recno - 1) * len;
+    while (left > 0) {
+      const ssize_t got = ::pread(file_->fd(), buf, left, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        count_ = 0;
+        throw x::XbaseError(
+            "cannot read " + file_->path() + ": " +
+            (got < 0 ? std::strerror(errno) : "the file is shorter than its header"));
+      }
+      buf += got;
+      left -= static_cast<size_t>(got);
+      at += got;
+    }
+  }
+  return window_.data() + static_cast<size_t>(recno - first_) * len;
+}
+
+TRowsByValue::TRowsByValue(TRecordReader& table, const TFieldSlot& field) {
+  const uint32_t count = table.Count();
+  rows_.reserve(count);
+  for (uint32_t r = 1; r <= count; ++r) rows_.emplace_back(field.Integer(table.Record(r)), r);
+  std::sort(rows_.begin(), rows_.end());
+}
+
+std::vector<uint32_t> TRowsByValue::Rows(long value) const {
+  std::vector<uint32_t> out;
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), std::make_pair(value, uint32_t{0}));
+  for (; it != rows_.end() && it->first == value; ++it) out.push_back(it->second);
+  return out;
+}
+
+}  // namespace kv::endofday
