@@ -15,6 +15,24 @@ namespace x = kv::xbase;
 
 namespace {
 
+void ReadAll(const x::DbfFile& f, char* buf, size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t got = ::pread(f.fd(), buf, n, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      throw x::XbaseError("cannot read " + f.path() + ": " +
+                          (got < 0 ? std::strerror(errno) : "the file is shorter than its header"));
+    }
+    buf += got;
+    n -= static_cast<size_t>(got);
+    at += got;
+  }
+}
+
+off_t OffsetOf(const x::DbfFile& f, uint32_t recno) {
+  return static_cast<off_t>(f.headerLength()) + static_cast<off_t>(recno - 1) * f.recordLength();
+}
+
 constexpr size_t kWindowBytes = 128 * 1024;
 constexpr int32_t kJulianOfDateZero = 2415019;  // 1899-12-30, day 0 of DateTime
 
@@ -71,27 +89,26 @@ const char* TRecordReader::Record(uint32_t recno) {
   }
   if (recno < first_ || recno >= first_ + count_) {
     const uint32_t perWindow = std::max<uint32_t>(1, static_cast<uint32_t>(kWindowBytes / len));
-    count_ = std::min(perWindow, Count() - recno + 1);
+    count_ = 0;
+    window_.resize(static_cast<size_t>(std::min(perWindow, Count() - recno + 1)) * len);
+    ReadAll(*file_, window_.data(), window_.size(), OffsetOf(*file_, recno));
     first_ = recno;
-    window_.resize(static_cast<size_t>(count_) * len);
-    char* buf = window_.data();
-    size_t left = window_.size();
-    off_t at = static_cast<off_t>(file_->headerLength()) + static_cast<off_t>(recno - 1) * len;
-    while (left > 0) {
-      const ssize_t got = ::pread(file_->fd(), buf, left, at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        count_ = 0;
-        throw x::XbaseError(
-            "cannot read " + file_->path() + ": " +
-            (got < 0 ? std::strerror(errno) : "the file is shorter than its header"));
-      }
-      buf += got;
-      left -= static_cast<size_t>(got);
-      at += got;
-    }
+    count_ = static_cast<uint32_t>(window_.size() / len);
   }
   return window_.data() + static_cast<size_t>(recno - first_) * len;
+}
+
+std::string TRecordReader::Copy(uint32_t recno) const {
+  if (recno == 0 || recno > Count()) {
+    throw x::XbaseError("record " + std::to_string(recno) + " is outside " + file_->path());
+  }
+  const uint32_t len = file_->recordLength();
+  if (recno >= first_ && recno < first_ + count_) {
+    return window_.substr(static_cast<size_t>(recno - first_) * len, len);
+  }
+  std::string record(len, ' ');
+  ReadAll(*file_, record.data(), len, OffsetOf(*file_, recno));
+  return record;
 }
 
 TRowsByValue::TRowsByValue(TRecordReader& table, const TFieldSlot& field) {

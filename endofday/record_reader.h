@@ -57,6 +57,8 @@ class TRecordReader {
   // Record `recno` (1 to Count()), valid until the next call of Record. Reading forward in
   // record order reads the file once, 128 KB at a time. Throws XbaseError when a read fails.
   const char* Record(uint32_t recno);
+  // A copy of record `recno`, read alone (the records held are kept). Throws XbaseError.
+  std::string Copy(uint32_t recno) const;
   static bool Deleted(const char* record) { return record[0] == '*'; }
 
  private:
