@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +34,20 @@ off_t OffsetOf(const x::DbfFile& f, uint32_t recno) {
   return static_cast<off_t>(f.headerLength()) + static_cast<off_t>(recno - 1) * f.recordLength();
 }
 
+// A numeric field's value, read as the engine reads it (xbase/value.cpp): the digits between
+// the blanks or NULs around them, an optional leading "+", 0 for a blank or unreadable field.
+double NumberOf(std::string_view raw) {
+  size_t b = 0, e = raw.size();
+  while (b < e && (raw[b] == ' ' || raw[b] == '\0')) ++b;
+  while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
+  if (b == e) return 0.0;
+  std::string_view t = raw.substr(b, e - b);
+  if (t.front() == '+') t.remove_prefix(1);
+  double d = 0.0;
+  if (std::from_chars(t.data(), t.data() + t.size(), d).ec != std::errc()) return 0.0;
+  return d;
+}
+
 constexpr size_t kWindowBytes = 128 * 1024;
 constexpr int32_t kJulianOfDateZero = 2415019;  // 1899-12-30, day 0 of DateTime
 
@@ -44,6 +59,7 @@ std::string_view TFieldSlot::Text(const char* record) const {
 
 double TFieldSlot::Number(const char* record) const {
   if (!field_) return 0.0;
+  if (field_->type == 'N' || field_->type == 'F') return NumberOf(Text(record));
   const x::Value v = x::decodeField(*field_, Text(record));
   if (v.type == x::Type::Character) return std::strtod(v.text.c_str(), nullptr);
   if (v.type == x::Type::Date) return static_cast<double>(v.julian);

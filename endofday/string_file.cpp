@@ -8,6 +8,20 @@
 
 namespace kv::endofday {
 
+namespace {
+
+// The bytes a text field leaves out: the double quote and the unprintable ones.
+struct TDroppedBytes {
+  bool drop[256] = {};
+  TDroppedBytes() {
+    for (int c = 0; c < 256; ++c)
+      drop[c] = c == '"' || IsUnprintable(static_cast<unsigned char>(c));
+  }
+};
+const TDroppedBytes kDropped;
+
+}  // namespace
+
 TStringFile::TStringFile(std::string_view path) : path_(platform::resolvePath(path).string()) {
   buffer_.reserve(kBufferSize);
   file_ = std::fopen(path_.c_str(), "ab");
@@ -61,12 +75,15 @@ void TStringFile::AddText(std::string_view value) {
     return;
   }
   value = value.substr(first, value.find_last_not_of(' ') - first + 1);
-  field_.assign(",\"");
+  field_.resize(value.size() + 3);
+  char* out = field_.data();
+  *out++ = ',';
+  *out++ = '"';
   for (char c : value) {
-    const auto ch = static_cast<unsigned char>(c);
-    if (c != '"' && !IsUnprintable(ch)) field_ += c;
+    if (!kDropped.drop[static_cast<unsigned char>(c)]) *out++ = c;
   }
-  field_ += '"';
+  *out++ = '"';
+  field_.resize(static_cast<size_t>(out - field_.data()));
   Add(field_);
 }
 
