@@ -14,6 +14,7 @@ namespace kv::endofday {
 struct TConsolidationMember {
   uint32_t recno = 0;
   long shipmentId = 0;
+  bool operator==(const TConsolidationMember&) const = default;
 };
 
 // A group of two or more shipments: the survivor first, then the shipments merged into it.
