@@ -1,8 +1,6 @@
 #include "endofday/consolidation.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -11,7 +9,6 @@
 #include "endofday/record_reader.h"
 #include "endofday/update_tables.h"
 #include "shipment/shipment.h"
-#include "station/services.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
 #include "xbase/engine.h"
@@ -146,6 +143,45 @@ bool RerateShipment(station::TSystemSettings& settings, std::string_view shipDay
   return true;
 }
 
+namespace {
+
+// The groups of the day tables; false (with a status line) when a table cannot be opened or
+// read.
+bool FindGroups(const TCloseConfig& config, std::string_view shipDay, std::string_view packDay,
+                bool consNoCustId, std::vector<TConsolidationGroup>& groups) {
+  try {
+    TRecordReader shipments(shipDay), packages(packDay);  // both must be there
+  } catch (const x::XbaseError& e) {
+    config.Status(std::string("Cannot open the day tables: ") + e.what());
+    return false;
+  }
+  try {
+    groups = FindConsolidationGroups(shipDay, consNoCustId);
+  } catch (const x::XbaseError& e) {
+    config.Status(std::string("Cannot group the day's shipments: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
+// Rates every survivor once, with all its packages, in the order of their ids; false (with a
+// status line) at the first that cannot be rated.
+bool RerateSurvivors(const TCloseConfig& config, std::string_view shipDay,
+                     std::string_view dangerDay, std::string_view packDay,
+                     const std::vector<long>& survivors) {
+  for (long id : survivors) {
+    std::string error;
+    if (!RerateShipment(*config.settings, shipDay, dangerDay, packDay, id, error)) {
+      config.Status("Consolidation: " + error);
+      return false;
+    }
+    config.Checkpoint("consolidate:rerate");
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ConsolidateShipments(const TCloseConfig& config, std::string_view shipDayTable,
                           std::string_view packDayTable, std::string_view dangerDayTable,
                           TConsolidation* done) {
@@ -155,20 +191,7 @@ bool ConsolidateShipments(const TCloseConfig& config, std::string_view shipDayTa
   }
   const bool consNoCustId = config.settings->ConsNoCustId().Value();
   std::vector<TConsolidationGroup> groups;
-  try {
-    TRecordReader shipments(shipDayTable), packages(packDayTable);  // both must be there
-  } catch (const x::XbaseError& e) {
-    config.Status(std::string("Cannot open the day tables: ") + e.what());
-    return false;
-  }
-  try {
-    groups = FindConsolidationGroups(shipDayTable, consNoCustId);
-  } catch (const x::XbaseError& e) {
-    config.Status(std::string("Cannot group the day's shipments: ") + e.what());
-    return false;
-  }
-  long merged = 0;
-  for (const TConsolidationGroup& g : groups) merged += static_cast<long>(g.size()) - 1;
+  if (!FindGroups(config, shipDayTable, packDayTable, consNoCustId, groups)) return false;
   try {
     MergeConsolidationGroups(shipDayTable, packDayTable, groups, consNoCustId,
                              [&] { config.Checkpoint("consolidate:merge"); });
@@ -176,18 +199,16 @@ bool ConsolidateShipments(const TCloseConfig& config, std::string_view shipDayTa
     config.Status(std::string("Cannot merge the consolidated shipments: ") + e.what());
     return false;
   }
-  // The survivors are rated once each, with all their packages, in the order of their ids.
+  long merged = 0;
   std::vector<long> survivors;
-  for (const TConsolidationGroup& g : groups) survivors.push_back(g.front().shipmentId);
+  for (const TConsolidationGroup& g : groups) {
+    merged += static_cast<long>(g.size()) - 1;
+    survivors.push_back(g.front().shipmentId);
+  }
   std::sort(survivors.begin(), survivors.end());
   survivors.erase(std::unique(survivors.begin(), survivors.end()), survivors.end());
-  for (long id : survivors) {
-    std::string error;
-    if (!RerateShipment(*config.settings, shipDayTable, dangerDayTable, packDayTable, id, error)) {
-      config.Status("Consolidation: " + error);
-      return false;
-    }
-    config.Checkpoint("consolidate:rerate");
+  if (!RerateSurvivors(config, shipDayTable, dangerDayTable, packDayTable, survivors)) {
+    return false;
   }
   if (done) *done = {static_cast<long>(survivors.size()), merged};
   return true;
