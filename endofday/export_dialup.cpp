@@ -103,9 +103,14 @@ struct TDialUpTables {
       if (truckTable.size() > 4 && truckTable[truckTable.size() - 4] == '.') {
         truckTable.resize(truckTable.size() - 4);
       }
-      truck = std::make_unique<TRecordReader>(truckTable);
+      try {
+        truck = std::make_unique<TRecordReader>(truckTable);
+      } catch (const x::XbaseError& e) {
+        truckError = e.what();  // written without the truck fields, as without the table
+      }
     }
   }
+  std::string truckError;
 };
 
 class TDialUpExport {
@@ -408,6 +413,12 @@ bool ExportDialUpFile(station::TSystemSettings& settings, TStatusSink& sink,
   } catch (const std::exception& e) {
     sink.AddStatus(std::string("Cannot open the day tables for the dial-up export: ") + e.what());
     return false;
+  }
+  if (!tabs->truckError.empty()) {
+    sink.AddStatus(
+        "The truck day table cannot be read; the dial-up export leaves its fields "
+        "empty: " +
+        tabs->truckError);
   }
   const std::string path = platform::joinPath(outputDir, "SHP364.NXV");
   TStringFile file(path);
