@@ -1,12 +1,14 @@
 #include "endofday/consolidation.h"
 
+#include <algorithm>
 #include <memory>
-#include <set>
 #include <vector>
 
+#include "endofday/consolidation_groups.h"
+#include "endofday/consolidation_merge.h"
+#include "endofday/record_reader.h"
 #include "endofday/update_tables.h"
 #include "shipment/shipment.h"
-#include "station/services.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
 #include "xbase/engine.h"
@@ -22,7 +24,7 @@ namespace {
 constexpr const char* kKeyFields[] = {"ST_POSTAL", "SH_ACCTNO", "ST_CUSTID",
                                       "ST_NAME",   "SRV_LVL",   "BILL_OPT"};
 
-constexpr const char* kTotals[] = {"TOT_WGT", "TOT_DIM", "BILL_WGT", "DECL_VALUE", "ADD_CHARGE"};
+constexpr const auto& kTotals = kConsolidationTotals;
 
 std::string Slot(const char* field, int slot) {
   return field + std::to_string(slot);
@@ -43,123 +45,6 @@ void SplitTablePath(std::string_view path, std::string& dir, std::string& name) 
   dir = cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
   name = std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
-
-// A record that takes part in a group: no return service, no consolidated entry, no dangerous
-// goods. Others stay as they are, even when the tag holds them.
-bool IsEligible(int t) {
-  if (station::ReturnKindFromRs(static_cast<int>(x::OptIFetch(t, "RS", 0))) != 0) return false;
-  return x::OptIFetch(t, "GCC", 0) == 0 && !x::OptTFetch(t, "IDG", false);
-}
-
-// The key's width: the key fields' widths and the Saturday flag.
-size_t KeyWidth(int t, bool consNoCustId) {
-  size_t width = 1;
-  for (const char* f : kKeyFields) {
-    if (consNoCustId && std::string_view(f) == "ST_CUSTID") continue;
-    width += static_cast<size_t>(x::f4len(x::d4field(t, f)));
-  }
-  return width;
-}
-
-// Every package row of `from` gets the shipment id `to` and a package number after the
-// survivor's `count` packages. False when a row cannot be changed.
-bool RepointPackages(int pack, long from, long to, long count) {
-  long next = count;
-  const bool numbered = HasField(pack, "PKG_NO");
-  while (x::d4seekDouble(pack, static_cast<double>(from)) == 0) {
-    x::ireplace(pack, "SHIPMENTID", to);
-    if (numbered) x::ireplace(pack, "PKG_NO", ++next);
-    if (x::d4flush(pack) != 0) return false;
-  }
-  return true;
-}
-
-// The walk of the "condate" tag: runs of eligible records with one key.
-class TConsolidator {
- public:
-  TConsolidator(const TCloseConfig& config, int cb, bool consNoCustId)
-      : config_(config), cb_(cb), consNoCustId_(consNoCustId) {}
-
-  bool Open(std::string_view shipDay, std::string_view packDay) {
-    ship_ = x::mOpen(cb_, shipDay, "SHIPMENTID");
-    pack_ = x::mOpen(cb_, packDay, "SHIPMENTID");
-    if (ship_ == 0 || pack_ == 0) return Fail("Cannot open the day tables");
-    if (AddConsolidationTag(ship_, consNoCustId_) != 0) {
-      return Fail("Cannot add the consolidation index to the day shipment table");
-    }
-    if (x::d4tagSelectP(ship_, "condate") != 0)
-      return Fail("Cannot select the consolidation index");
-    runKey_.reserve(KeyWidth(ship_, consNoCustId_));
-    key_.reserve(runKey_.capacity());
-    return true;
-  }
-
-  bool Walk() {
-    bool inRun = false;
-    for (int rc = x::d4top(ship_); rc == 0; rc = x::d4skip(ship_, 1)) {
-      if (x::d4deleted(ship_) || !IsEligible(ship_)) continue;
-      BuildConsolidationKey(ship_, key_, consNoCustId_);
-      if (!inRun || key_ != runKey_) {
-        inRun = true;
-        runKey_ = key_;
-        survivorId_ = x::lfetch(ship_, "SHIPMENTID");
-        survivorRec_ = x::d4recNo(ship_);
-        continue;
-      }
-      if (!Merge()) return false;
-    }
-    return true;
-  }
-
-  bool Close() {
-    bool ok = true;
-    for (int* t : {&ship_, &pack_}) {
-      if (*t != 0 && x::d4close(*t) != 0) ok = false;
-      *t = 0;
-    }
-    return ok;
-  }
-
-  const std::set<long>& Survivors() const { return survivors_; }
-  long MergedCount() const { return merged_; }
-
-  bool Fail(const std::string& what) {
-    config_.Status(what + ": " + x::code4errorText(cb_));
-    return false;
-  }
-
- private:
-  // The current record goes into the run's survivor.
-  bool Merge() {
-    const long mergedId = x::lfetch(ship_, "SHIPMENTID");
-    const long mergedRec = x::d4recNo(ship_);
-    if (x::d4go(ship_, survivorRec_) != 0) return Fail("Cannot read a consolidated shipment");
-    const long count = x::lfetch(ship_, "PKG_COUNT");
-    if (x::d4go(ship_, mergedRec) != 0) return Fail("Cannot read a consolidated shipment");
-    if (!RepointPackages(pack_, mergedId, survivorId_, count)) {
-      return Fail("Cannot move the packages of shipment " + std::to_string(mergedId));
-    }
-    MergeShipment(ship_, survivorRec_, mergedRec);
-    if (x::d4delete(ship_) != 0 || x::d4flush(ship_) != 0) {
-      return Fail("Cannot remove consolidated shipment " + std::to_string(mergedId));
-    }
-    survivors_.insert(survivorId_);
-    ++merged_;
-    config_.Checkpoint("consolidate:merge");
-    return true;
-  }
-
-  const TCloseConfig& config_;
-  int cb_;
-  bool consNoCustId_;
-  int ship_ = 0;
-  int pack_ = 0;
-  std::string runKey_, key_;
-  long survivorId_ = 0;
-  long survivorRec_ = 0;
-  std::set<long> survivors_;
-  long merged_ = 0;
-};
 
 }  // namespace
 
@@ -258,6 +143,45 @@ bool RerateShipment(station::TSystemSettings& settings, std::string_view shipDay
   return true;
 }
 
+namespace {
+
+// The groups of the day tables; false (with a status line) when a table cannot be opened or
+// read.
+bool FindGroups(const TCloseConfig& config, std::string_view shipDay, std::string_view packDay,
+                bool consNoCustId, std::vector<TConsolidationGroup>& groups) {
+  try {
+    TRecordReader shipments(shipDay), packages(packDay);  // both must be there
+  } catch (const x::XbaseError& e) {
+    config.Status(std::string("Cannot open the day tables: ") + e.what());
+    return false;
+  }
+  try {
+    groups = FindConsolidationGroups(shipDay, consNoCustId);
+  } catch (const x::XbaseError& e) {
+    config.Status(std::string("Cannot group the day's shipments: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
+// Rates every survivor once, with all its packages, in the order of their ids; false (with a
+// status line) at the first that cannot be rated.
+bool RerateSurvivors(const TCloseConfig& config, std::string_view shipDay,
+                     std::string_view dangerDay, std::string_view packDay,
+                     const std::vector<long>& survivors) {
+  for (long id : survivors) {
+    std::string error;
+    if (!RerateShipment(*config.settings, shipDay, dangerDay, packDay, id, error)) {
+      config.Status("Consolidation: " + error);
+      return false;
+    }
+    config.Checkpoint("consolidate:rerate");
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ConsolidateShipments(const TCloseConfig& config, std::string_view shipDayTable,
                           std::string_view packDayTable, std::string_view dangerDayTable,
                           TConsolidation* done) {
@@ -265,30 +189,28 @@ bool ConsolidateShipments(const TCloseConfig& config, std::string_view shipDayTa
     config.Status("Consolidation needs the station's settings; no shipment was merged");
     return false;
   }
-  station::TEngineUse engine;
-  TConsolidator run(config, engine.Context(), config.settings->ConsNoCustId().Value());
-  if (!run.Open(shipDayTable, packDayTable) || !run.Walk()) {
-    run.Close();
+  const bool consNoCustId = config.settings->ConsNoCustId().Value();
+  std::vector<TConsolidationGroup> groups;
+  if (!FindGroups(config, shipDayTable, packDayTable, consNoCustId, groups)) return false;
+  try {
+    MergeConsolidationGroups(shipDayTable, packDayTable, groups, consNoCustId,
+                             [&] { config.Checkpoint("consolidate:merge"); });
+  } catch (const x::XbaseError& e) {
+    config.Status(std::string("Cannot merge the consolidated shipments: ") + e.what());
     return false;
   }
-  // The survivors are rated once each, with all their packages, while the merged records wait
-  // (deleted) for the pack.
-  if (!run.Close()) return run.Fail("Cannot write the consolidated day tables");
-  for (long id : run.Survivors()) {
-    std::string error;
-    if (!RerateShipment(*config.settings, shipDayTable, dangerDayTable, packDayTable, id, error)) {
-      config.Status("Consolidation: " + error);
-      return false;
-    }
-    config.Checkpoint("consolidate:rerate");
+  long merged = 0;
+  std::vector<long> survivors;
+  for (const TConsolidationGroup& g : groups) {
+    merged += static_cast<long>(g.size()) - 1;
+    survivors.push_back(g.front().shipmentId);
   }
-  // The merged records go.
-  const int t = x::mOpen(engine.Context(), shipDayTable, "");
-  if (t == 0) return run.Fail("Cannot open the day shipment table");
-  const bool packed = x::d4pack(t) == 0;
-  if (!packed) run.Fail("Cannot pack the day shipment table");
-  if (x::d4close(t) != 0 || !packed) return false;
-  if (done) *done = {static_cast<long>(run.Survivors().size()), run.MergedCount()};
+  std::sort(survivors.begin(), survivors.end());
+  survivors.erase(std::unique(survivors.begin(), survivors.end()), survivors.end());
+  if (!RerateSurvivors(config, shipDayTable, dangerDayTable, packDayTable, survivors)) {
+    return false;
+  }
+  if (done) *done = {static_cast<long>(survivors.size()), merged};
   return true;
 }
 

@@ -1,126 +1,116 @@
 // The customer export "EXPORT.CSV": a line per package row, or per shipment with
 // "ShipmentOnly".
+#include <memory>
+
+#include "endofday/export_fields.h"
 #include "endofday/export_files.h"
-#include "endofday/field_cache.h"
+#include "endofday/record_reader.h"
 #include "endofday/string_file.h"
 #include "platform/paths.h"
 #include "station/system_settings.h"
-#include "station/table_context.h"
-#include "xbase/engine.h"
-#include "xbase/tabutil.h"
 
 namespace kv::endofday {
 
-namespace x = kv::xbase;
-
 namespace {
+
+// The day tables the export reads.
+struct TCsvTables {
+  TRecordReader ship, pack;
+  TCsvTables(std::string_view shipDay, std::string_view packDay) : ship(shipDay), pack(packDay) {}
+};
 
 class TCsvExport {
  public:
-  TCsvExport(TStringFile& f, int ship, int pack, bool includeVoid, bool shipmentOnly)
+  TCsvExport(TStringFile& f, TCsvTables& tabs, bool includeVoid, bool shipmentOnly)
       : f_(f),
-        ship_(ship),
-        pack_(pack),
-        s_(ship),
-        p_(pack),
+        tabs_(tabs),
         includeVoid_(includeVoid),
-        shipmentOnly_(shipmentOnly) {}
+        shipmentOnly_(shipmentOnly),
+        packRows_(tabs.pack, tabs.pack.Field("SHIPMENTID")),
+        id_(tabs.ship.Field("SHIPMENTID")),
+        void_(tabs.ship.Field("VOID")),
+        packVoid_(tabs.pack.Field("VOID")),
+        pkgType_(tabs.ship.Field("PKG_TYPE")),
+        level_(TFieldRun(shipmentOnly ? tabs.ship : tabs.pack).Texts({"TRACK_NO"})),
+        names_(TFieldRun(tabs.ship).Dates({"CLOSEDATE"}).Texts({"WS_ID", "ST_CUSTID", "ST_NAME"})),
+        count_(TFieldRun(tabs.ship).Integers({"PKG_COUNT"})),
+        weights_(shipmentOnly ? TFieldRun(tabs.ship).Decimals({"TOT_WGT", "TOT_DIM"})
+                              : TFieldRun(tabs.pack).Decimals({"WGT", "DIM_WGT"})),
+        references_(TFieldRun(tabs.ship).Texts(
+            {"SERV_ZONE", "BILL_OPT", "INV_COMM", "REFERENCE0", "REFERENCE1"})),
+        packageReferences_(
+            TFieldRun(tabs.pack).Texts({"REFERENCE1", "REFERENCE2", "REFERENCE3", "REFERENCE4"})),
+        charges_(TFieldRun(tabs.ship).Decimals(
+            {"CHARGE", "GST", "PST", "QST", "HST", "PUB_CHARGE", "PUB_GST", "PUB_PST", "PUB_QST",
+             "PUB_HST", "MU_CHARGE", "MU_GST", "MU_PST", "MU_QST", "MU_HST", "ADD_CHARGE"})),
+        consolidation_(TFieldRun(tabs.ship)
+                           .Integers({"CONS_ID"})
+                           .Decimals({"CONS_CHRG", "CONS_GST", "CONS_PST", "CONS_QST", "CONS_HST",
+                                      "CONS_ADDC"})
+                           .Texts({"MANI_NUM"})
+                           .Decimals({"X_COD_AMT"})
+                           .Texts({"X_COD_TRNO"})
+                           .Flags({"SAT_DELV"})),
+        voided_(TFieldRun(shipmentOnly ? tabs.ship : tabs.pack).Flags({"VOID"})),
+        packageValues_(TFieldRun(tabs.pack).Decimals({"DECL_VAL", "COD_AMT"}).Flags({"CASH_ONLY"})),
+        tail_(TFieldRun(tabs.ship)
+                  .Flags({"CSE", "CC", "US_DIRECT"})
+                  .Texts({"RS", "SH_ACCTNO"})
+                  .Integers({"GCC"})
+                  .Texts({"PORT_CODE", "LID"})
+                  .Integers({"CARRIER"})
+                  .Texts({"FSI_ACCTNO", "TRUCK_NO"})
+                  .Flags({"RES_IND", "CWT"})) {}
 
-  void Shipment() {
-    if (!includeVoid_ && s_.Flag("VOID")) return;
-    const double id = static_cast<double>(s_.Integer("SHIPMENTID"));
+  // The lines of shipment record `s`, which stays valid meanwhile (only package rows are read).
+  void Shipment(const char* s) {
+    if (!includeVoid_ && void_.Flag(s)) return;
     bool first = true;
-    for (int rc = x::d4seekDouble(pack_, id); rc == 0; rc = x::d4seekNextDouble(pack_, id)) {
+    for (uint32_t r : packRows_.Rows(id_.Integer(s))) {
       if (shipmentOnly_ && !first) break;
-      if (!includeVoid_ && p_.Flag("VOID")) continue;
-      Line(first);
+      const char* p = tabs_.pack.Record(r);
+      if (!includeVoid_ && packVoid_.Flag(p)) continue;
+      Line(s, p, first);
       first = false;
     }
   }
 
  private:
-  // A field the table lacks gives an empty field (a flag "N").
-  void Text(TFieldCache& c, const char* name) { f_.AddText(c.Text(name)); }
-  void Decimal(TFieldCache& c, const char* name) { f_.AddFloat(c.Number(name)); }
-  void Flag(TFieldCache& c, const char* name) { f_.AddFlag(c.Flag(name)); }
-  void Integer(TFieldCache& c, const char* name) { f_.AddInteger(c.Integer(name)); }
-
-  void Line(bool first) {
-    TFieldCache& s = s_;
-    TFieldCache& p = p_;
-    TFieldCache& level = shipmentOnly_ ? s : p;
-    f_.Add(s.Text("SHIPMENTID"));
-    Text(level, "TRACK_NO");
-    f_.AddDate(s.Date("CLOSEDATE"));
-    for (const char* n : {"WS_ID", "ST_CUSTID", "ST_NAME"}) Text(s, n);
-    f_.AddText(PackageTypeWord(s.Integer("PKG_TYPE")));
-    Integer(s, "PKG_COUNT");
-    Decimal(level, shipmentOnly_ ? "TOT_WGT" : "WGT");
-    Decimal(level, shipmentOnly_ ? "TOT_DIM" : "DIM_WGT");
-    for (const char* n : {"SERV_ZONE", "BILL_OPT", "INV_COMM", "REFERENCE0", "REFERENCE1"}) {
-      Text(s, n);
+  void Line(const char* s, const char* p, bool first) {
+    const char* level = shipmentOnly_ ? s : p;
+    f_.Add(id_.Text(s));
+    level_.Write(f_, level);
+    names_.Write(f_, s);
+    f_.AddText(PackageTypeWord(pkgType_.Integer(s)));
+    count_.Write(f_, s);
+    weights_.Write(f_, level);
+    references_.Write(f_, s);
+    packageReferences_.Write(f_, p);
+    // Fields 20 to 35: the charges on the shipment's first line only.
+    if (first) {
+      charges_.Write(f_, s);
+    } else {
+      for (int i = 0; i < 16; ++i) f_.Add(",");
     }
-    for (const char* n : {"REFERENCE1", "REFERENCE2", "REFERENCE3"}) Text(p, n);
-    Text(p, "REFERENCE4");
-    Charges(first);
-    Tail(level);
-    f_.EndLine();
-  }
-
-  // Fields 20 to 42: the charges on the shipment's first line only, then the consolidation.
-  void Charges(bool first) {
-    static constexpr const char* kCharges[] = {"CHARGE",  "GST",        "PST",       "QST",
-                                               "HST",     "PUB_CHARGE", "PUB_GST",   "PUB_PST",
-                                               "PUB_QST", "PUB_HST",    "MU_CHARGE", "MU_GST",
-                                               "MU_PST",  "MU_QST",     "MU_HST",    "ADD_CHARGE"};
-    for (const char* n : kCharges) {
-      if (first) {
-        Decimal(s_, n);
-      } else {
-        f_.Add(",");
-      }
-    }
-    Integer(s_, "CONS_ID");
-    for (const char* n :
-         {"CONS_CHRG", "CONS_GST", "CONS_PST", "CONS_QST", "CONS_HST", "CONS_ADDC"}) {
-      Decimal(s_, n);
-    }
-  }
-
-  // Fields 43 to 63.
-  void Tail(TFieldCache& level) {
-    TFieldCache& s = s_;
-    TFieldCache& p = p_;
-    Text(s, "MANI_NUM");
-    Decimal(s, "X_COD_AMT");
-    Text(s, "X_COD_TRNO");
-    Flag(s, "SAT_DELV");
-    Flag(level, "VOID");
+    consolidation_.Write(f_, s);
+    voided_.Write(f_, level);
     if (shipmentOnly_) {
       f_.Add(",,");
       f_.AddFlag(false);
     } else {
-      Decimal(p, "DECL_VAL");
-      Decimal(p, "COD_AMT");
-      Flag(p, "CASH_ONLY");
+      packageValues_.Write(f_, p);
     }
-    for (const char* n : {"CSE", "CC", "US_DIRECT"}) Flag(s, n);
-    Text(s, "RS");
-    Text(s, "SH_ACCTNO");
-    Integer(s, "GCC");
-    Text(s, "PORT_CODE");
-    Text(s, "LID");
-    Integer(s, "CARRIER");
-    Text(s, "FSI_ACCTNO");
-    Text(s, "TRUCK_NO");
-    Flag(s, "RES_IND");
-    Flag(s, "CWT");
+    tail_.Write(f_, s);
+    f_.EndLine();
   }
 
   TStringFile& f_;
-  int ship_, pack_;
-  TFieldCache s_, p_;
+  TCsvTables& tabs_;
   bool includeVoid_, shipmentOnly_;
+  TRowsByValue packRows_;
+  TFieldSlot id_, void_, packVoid_, pkgType_;
+  TFieldRun level_, names_, count_, weights_, references_, packageReferences_, charges_,
+      consolidation_, voided_, packageValues_, tail_;
 };
 
 }  // namespace
@@ -134,22 +124,24 @@ bool ExportCsvFile(station::TSystemSettings& settings, TStatusSink& sink,
     ReportExportOpenFailure(settings.Language().Value(), sink, file.FilePath());
     return false;
   }
-  station::TEngineUse engine;
-  const int cb = engine.Context();
-  const int ship = x::mOpen(cb, shipDayTable, "");
-  const int pack = x::mOpen(cb, packDayTable, "SHIPMENTID");
-  bool ok = ship != 0 && pack != 0;
-  if (!ok) {
-    sink.AddStatus("Cannot open the day tables for the export file: " + x::code4errorText(cb));
-  } else {
-    TCsvExport out(file, ship, pack, settings.IncludeVoid().Value(),
-                   settings.ShipmentOnly().Value());
-    for (int rc = x::d4top(ship); rc == 0; rc = x::d4skip(ship, 1)) {
-      if (!x::d4deleted(ship)) out.Shipment();
-    }
+  std::unique_ptr<TCsvTables> tabs;
+  try {
+    tabs = std::make_unique<TCsvTables>(shipDayTable, packDayTable);
+  } catch (const std::exception& e) {
+    sink.AddStatus(std::string("Cannot open the day tables for the export file: ") + e.what());
+    file.Close();
+    return false;
   }
-  for (int t : {ship, pack}) {
-    if (t) x::d4close(t);
+  bool ok = true;
+  try {
+    TCsvExport out(file, *tabs, settings.IncludeVoid().Value(), settings.ShipmentOnly().Value());
+    for (uint32_t r = 1; r <= tabs->ship.Count(); ++r) {
+      const char* s = tabs->ship.Record(r);
+      if (!TRecordReader::Deleted(s)) out.Shipment(s);
+    }
+  } catch (const std::exception& e) {
+    sink.AddStatus("The export file stopped: " + std::string(e.what()));
+    ok = false;
   }
   if (!file.Close()) {
     sink.AddStatus("The export file " + file.FilePath() + " could not be written whole");

@@ -1,9 +1,11 @@
 // The dial-up export "SHP364.NXV": "H", "P" and "I" lines, record version 9.
 #include <filesystem>
 #include <map>
+#include <memory>
 
+#include "endofday/export_fields.h"
 #include "endofday/export_files.h"
-#include "endofday/field_cache.h"
+#include "endofday/record_reader.h"
 #include "endofday/string_file.h"
 #include "platform/paths.h"
 #include "station/system_settings.h"
@@ -24,29 +26,6 @@ std::string Trim(std::string s) {
   return b == std::string::npos ? std::string() : s.substr(b);
 }
 
-// The fields of one record into one line. A field the table lacks gives an empty field (a
-// flag "N").
-struct TLine {
-  TStringFile& f;
-  TFieldCache& c;
-
-  void Text(const char* name) const { f.AddText(c.Text(name)); }
-  void OptText(const char* name) const { Text(name); }
-  void Integer(const char* name) const { f.AddInteger(c.Integer(name)); }
-  void OptInteger(const char* name) const { Integer(name); }
-  void Decimal(const char* name) const { f.AddFloat(c.Number(name)); }
-  void OptDecimal(const char* name) const { Decimal(name); }
-  void Flag(const char* name) const { f.AddFlag(c.Flag(name)); }
-  void OptFlag(const char* name) const { Flag(name); }
-  void Date(const char* name) const { f.AddDate(c.Date(name)); }
-  void Texts(std::initializer_list<const char*> names) const {
-    for (const char* n : names) Text(n);
-  }
-  void OptTexts(std::initializer_list<const char*> names) const {
-    for (const char* n : names) Text(n);
-  }
-};
-
 // The shipper postal codes of the SHIPPER table, by shipper id ("" for the main shipper).
 class TShipperPostals {
  public:
@@ -64,11 +43,11 @@ class TShipperPostals {
   TShipperPostals& operator=(const TShipperPostals&) = delete;
 
   // Field 10 of the "H" line: the shipper's postal code, or the shipment's own.
-  std::string Of(TFieldCache& ship) {
-    std::string id = multi_ ? Trim(ship.Text("SHIPPER_ID")) : std::string();
+  std::string Of(std::string_view shipperId, std::string_view ownPostal) {
+    std::string id = multi_ ? Trim(std::string(shipperId)) : std::string();
     auto [it, added] = cache_.try_emplace(id);
     if (added) it->second = Lookup(id);
-    return it->second.empty() ? Trim(ship.Text("SH_POSTAL")) : it->second;
+    return it->second.empty() ? Trim(std::string(ownPostal)) : it->second;
   }
 
  private:
@@ -85,91 +64,240 @@ class TShipperPostals {
   std::map<std::string, std::string> cache_;
 };
 
-class TDialUpExport {
+// The rows of the truck day table by their TRUCK_NO without trailing blanks: the first row of
+// each number in record order, as LocateTruck finds it.
+class TTruckRows {
  public:
-  TDialUpExport(TStringFile& f, int ship, int pack, int inv, int truck, bool metric,
-                TShipperPostals& postals)
-      : f_(f),
-        ship_(ship),
-        pack_(pack),
-        inv_(inv),
-        truck_(truck),
-        s_(ship),
-        p_(pack),
-        i_(inv),
-        t_(truck),
-        metric_(metric),
-        postals_(postals) {}
-
-  void Shipment() {
-    const double id = static_cast<double>(s_.Integer("SHIPMENTID"));
-    const bool hasPackage = x::d4seekDouble(pack_, id) == 0;
-    const std::string track = TrackingNumber(hasPackage);
-    HeaderLine(track, hasPackage);
-    for (int rc = hasPackage ? 0 : 1; rc == 0; rc = x::d4seekNextDouble(pack_, id)) PackageLine();
-    if (DomesticCanadian()) return;
-    for (int rc = x::d4seekDouble(inv_, id); rc == 0; rc = x::d4seekNextDouble(inv_, id)) {
-      InvoiceLine(track);
+  explicit TTruckRows(TRecordReader* trucks) : trucks_(trucks) {
+    if (!trucks_) return;
+    const TFieldSlot number = trucks_->Field("TRUCK_NO");
+    for (uint32_t r = 1; r <= trucks_->Count(); ++r) {
+      std::string_view text = number.Text(trucks_->Record(r));
+      while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+      first_.try_emplace(std::string(text), r);
     }
+  }
+  bool Present() const { return trucks_ != nullptr; }
+  // The row of `truckNo` (blanks around it do not count), or null.
+  const char* Find(std::string_view truckNo) {
+    const std::string wanted = Trim(std::string(truckNo));
+    auto it = first_.find(wanted);
+    return it == first_.end() ? nullptr : trucks_->Record(it->second);
   }
 
  private:
+  TRecordReader* trucks_;
+  std::map<std::string, uint32_t> first_;
+};
+
+// The day tables the export reads; the truck day table only when it exists.
+struct TDialUpTables {
+  TRecordReader ship, pack, inv;
+  std::unique_ptr<TRecordReader> truck;
+  TDialUpTables(std::string_view shipDay, std::string_view packDay, std::string_view invDay,
+                std::string_view truckDay)
+      : ship(shipDay), pack(packDay), inv(invDay) {
+    std::error_code ec;
+    if (std::filesystem::exists(platform::resolvePath(truckDay), ec)) {
+      std::string truckTable(truckDay);
+      if (truckTable.size() > 4 && truckTable[truckTable.size() - 4] == '.') {
+        truckTable.resize(truckTable.size() - 4);
+      }
+      try {
+        truck = std::make_unique<TRecordReader>(truckTable);
+      } catch (const x::XbaseError& e) {
+        truckError = e.what();  // written without the truck fields, as without the table
+      }
+    }
+  }
+  std::string truckError;
+};
+
+class TDialUpExport {
+ public:
+  TDialUpExport(TStringFile& f, TDialUpTables& tabs, bool metric, TShipperPostals& postals)
+      : f_(f),
+        tabs_(tabs),
+        metric_(metric),
+        postals_(postals),
+        packRows_(tabs.pack, tabs.pack.Field("SHIPMENTID")),
+        invRows_(tabs.inv, tabs.inv.Field("SHIPMENTID")),
+        trucks_(tabs.truck.get()),
+        id_(tabs.ship.Field("SHIPMENTID")),
+        track_(tabs.ship.Field("TRACK_NO")),
+        stCountry_(tabs.ship.Field("ST_COUNTRY")),
+        shCountry_(tabs.ship.Field("SH_COUNTRY")),
+        shipperId_(tabs.ship.Field("SHIPPER_ID")),
+        shPostal_(tabs.ship.Field("SH_POSTAL")),
+        pkgType_(tabs.ship.Field("PKG_TYPE")),
+        ntfEnable_(tabs.ship.Field("NTFENABLE")),
+        ntfShip1_(tabs.ship.Field("NTFSHIP1")),
+        carrier_(tabs.ship.Field("CARRIER")),
+        truckNo_(tabs.ship.Field("TRUCK_NO")),
+        packTrack_(tabs.pack.Field("TRACK_NO")),
+        invId_(tabs.inv.Field("SHIPMENTID")),
+        packageReferences_(
+            TFieldRun(tabs.pack).Texts({"REFERENCE1", "REFERENCE2", "REFERENCE3", "REFERENCE4"})),
+        notification_(TFieldRun(tabs.ship).Texts({"NTFEMAIL1", "EMAILTEXT"})),
+        header_(Runs(tabs)),
+        package_(PackageRuns(tabs)),
+        invoice_(InvoiceRun(tabs)) {}
+
+  // Whether "Quorvane" leaves the shipment out: its consignee is outside Canada.
+  bool OutsideCanada(const char* s) const { return Trim(std::string(stCountry_.Text(s))) != "CA"; }
+
+  // The lines of shipment record `s`, which stays valid meanwhile (only the package, invoice and
+  // truck rows are read).
+  void Shipment(const char* s) {
+    const long id = id_.Integer(s);
+    const std::vector<uint32_t> packages = packRows_.Rows(id);
+    // The first package row stays valid until the package lines read on.
+    const char* p = packages.empty() ? nullptr : tabs_.pack.Record(packages.front());
+    const std::string track = TrackingNumber(s, p);
+    HeaderLine(s, p, track);
+    for (uint32_t r : packages) PackageLine(s, tabs_.pack.Record(r));
+    if (DomesticCanadian(s)) return;
+    for (uint32_t r : invRows_.Rows(id)) InvoiceLine(tabs_.inv.Record(r), track);
+  }
+
+ private:
+  // The runs of shipment fields between the computed fields of the "H" line.
+  struct THeaderRuns {
+    TFieldRun ids, parties, counts, totals, references, customs, options, truck, others;
+  };
+  struct TPackageRuns {
+    TFieldRun first, shipment, rest;
+  };
+
+  static THeaderRuns Runs(TDialUpTables& tabs) {
+    const TRecordReader& s = tabs.ship;
+    THeaderRuns r{TFieldRun(s), TFieldRun(s), TFieldRun(s), TFieldRun(s),
+                  TFieldRun(s), TFieldRun(s), TFieldRun(s), TFieldRun(tabs.truck ? *tabs.truck : s),
+                  TFieldRun(s)};
+    r.ids.Integers({"SHIPMENTID"})
+        .Dates({"SHIPDATE"})
+        .Integers({"SHIPTIME"})
+        .Dates({"CLOSEDATE"})
+        .Integers({"CLOSETIME"})
+        .Texts({"MANI_NUM", "WS_ID", "SH_ACCTNO"});
+    r.parties
+        .Texts({"ST_ACCTNO", "ST_NAME", "ST_ADDR1", "ST_ADDR2", "ST_ADDR3", "ST_POSTAL", "ST_CITY",
+                "ST_PROV", "ST_COUNTRY", "ST_CONTACT", "ST_PHONE", "ST_TAXID"})
+        .Texts({"SO_ACCTNO", "SO_NAME", "SO_ADDR1", "SO_ADDR2", "SO_ADDR3", "SO_POSTAL", "SO_CITY",
+                "SO_PROV", "SO_COUNTRY", "SO_CONTACT", "SO_PHONE", "SO_TAXID"})
+        .Texts({"BT_ACCTNO", "BT_NAME", "BT_ADDR1", "BT_ADDR2", "BT_ADDR3", "BT_POSTAL", "BT_CITY",
+                "BT_PROV", "BT_COUNTRY", "BT_CONTACT", "BT_PHONE", "BT_TAXID"});
+    r.counts.Integers({"PKG_COUNT"});
+    r.totals.Decimals({"TOT_WGT", "TOT_WGT"})
+        .Integers({"SRV_LVL", "ZONE"})
+        .Decimals({"CHARGE", "GST", "PST", "QST", "HST", "PUB_CHARGE", "PUB_GST", "PUB_PST",
+                   "PUB_QST", "PUB_HST", "ADD_CHARGE"})
+        .Texts({"BILL_OPT", "REFERENCE0", "REFERENCE1"});
+    r.references.Texts({"REFERENCE0", "REFERENCE1"})
+        .Flags({"DOCUMENTS"})
+        .Texts({"INVOICE_NO"})
+        .Decimals({"INV_TOTAL"})
+        .Texts({"INV_COMM", "TERMS_SALE", "CURR_TYPE"});
+    r.customs.Dates({"RELE_DATE"})
+        .Decimals({"X_COD_AMT"})
+        .Texts({"X_COD_TRNO"})
+        .Flags({"VOID", "SAT_DELV", "ADULT_SIG", "CSE", "US_DIRECT"})
+        .Texts({"LID"})
+        .Integers({"CARRIER"})
+        .Texts({"FSI_ACCTNO", "TRUCK_NO"})
+        .Flags({"RES_IND", "CWT"})
+        .Decimals({"class"});
+    r.options.Texts({"emailasn", "emailtext"})
+        .Integers({"RS"})
+        .Texts({"EMAILASN3", "EMAILTEXT2", "emailasn", "emailtext", "isc_types"})
+        .Flags({"IDG"})
+        .Texts({"customs_d"});
+    r.truck.Texts({"TERMS_SALE", "SCAC_CODE"}).Decimals({"DISCOUNT", "FREIGHT", "INSURANCE"});
+    r.others
+        .Texts({"DT_ACCTNO", "DT_NAME", "DT_ADDR1", "DT_ADDR2", "DT_ADDR3", "DT_POSTAL", "DT_CITY",
+                "DT_PROV", "DT_COUNTRY", "DT_CONTACT", "DT_PHONE", "DT_TAXID"})
+        .Integers({"BILL_FRT", "BILL_DT"})
+        .Texts({"SH_NAME", "SH_ADDR1", "SH_ADDR2", "SH_ADDR3", "SH_POSTAL", "SH_CITY", "SH_PROV",
+                "SH_COUNTRY", "SH_CONTACT", "SH_PHONE", "SH_TAXID"})
+        .Texts({"AES", "LTL_NO"})
+        .Flags({"E_INV", "DVS", "PRO_RESP"});
+    return r;
+  }
+
+  static TPackageRuns PackageRuns(TDialUpTables& tabs) {
+    TPackageRuns r{TFieldRun(tabs.pack), TFieldRun(tabs.ship), TFieldRun(tabs.pack)};
+    r.first.Texts({"TRACK_NO"})
+        .Integers({"SHIPMENTID", "PKG_NO"})
+        .Decimals({"LENGTH", "WIDTH", "HEIGHT", "WGT", "DIM_WGT"})
+        .Flags({"OVER_SIZE"})
+        .Decimals({"DECL_VAL", "COD_AMT"})
+        .Flags({"ADD_HAND", "VOID", "CASH_ONLY"});
+    r.shipment.Texts({"REFERENCE0", "REFERENCE1"});
+    r.rest.Integers({"DEL_CONF", "SKIDS", "CARTONS"})
+        .Texts({"REFERENCE1", "REFERENCE2", "REFERENCE3", "REFERENCE4"})
+        .Flags({"COS", "DG_EXEMPT"})
+        .Integers({"DG_P_TYPE"})
+        .Decimals({"DG_QVALUE"})
+        .Integers({"NUMCARTONS"})
+        .Flags({"DRY_ICE"})
+        .Decimals({"DRYICE_WGT"})
+        .Integers({"DRYICE_UNT"});
+    return r;
+  }
+
+  static TFieldRun InvoiceRun(TDialUpTables& tabs) {
+    TFieldRun r(tabs.inv);
+    r.Texts({"INVOICE_NO", "PART_NUM", "PART_DESC1", "PART_DESC2", "PART_DESC3"})
+        .Decimals({"NUM_UNITS"})
+        .Texts({"UNIT_MEAS"})
+        .Decimals({"UNIT_VALUE"})
+        .Texts({"HARM_CODE", "CTRY_ORG"})
+        .Decimals({"TOTAL_VAL"})
+        .Texts({"COM_REMARK"})
+        .Flags({"FDA"})
+        .Decimals({"NET_WGT", "TOTAL_WGT"})
+        .Texts({"NET_UNIT"})
+        .Integers({"NAFTA"});
+    return r;
+  }
+
   // Field 1: the shipment's number, or its first package's when it is shorter than 16.
-  std::string TrackingNumber(bool hasPackage) {
-    std::string track = Trim(s_.Text("TRACK_NO"));
-    if (track.size() < 16 && hasPackage) track = p_.Text("TRACK_NO");
+  std::string TrackingNumber(const char* s, const char* firstPackage) const {
+    std::string track = Trim(std::string(track_.Text(s)));
+    if (track.size() < 16 && firstPackage) track = std::string(packTrack_.Text(firstPackage));
     return track;
   }
 
-  bool DomesticCanadian() {
-    const std::string country = Trim(s_.Text("ST_COUNTRY"));
-    return country == "CA" && country == Trim(s_.Text("SH_COUNTRY"));
+  bool DomesticCanadian(const char* s) const {
+    const std::string country = Trim(std::string(stCountry_.Text(s)));
+    return country == "CA" && country == Trim(std::string(shCountry_.Text(s)));
   }
 
-  void HeaderLine(const std::string& track, bool hasPackage) {
-    const TLine s{f_, s_};
+  void HeaderLine(const char* s, const char* firstPackage, const std::string& track) {
     f_.Add("H,9");
     f_.AddText(track);
-    s.Integer("SHIPMENTID");
-    s.Date("SHIPDATE");
-    s.Integer("SHIPTIME");
-    s.Date("CLOSEDATE");
-    s.Integer("CLOSETIME");
-    s.Texts({"MANI_NUM", "WS_ID", "SH_ACCTNO"});
-    f_.AddText(postals_.Of(s_));
-    s.Texts({"ST_ACCTNO", "ST_NAME", "ST_ADDR1", "ST_ADDR2", "ST_ADDR3", "ST_POSTAL", "ST_CITY",
-             "ST_PROV", "ST_COUNTRY", "ST_CONTACT", "ST_PHONE", "ST_TAXID"});
-    s.Texts({"SO_ACCTNO", "SO_NAME", "SO_ADDR1", "SO_ADDR2", "SO_ADDR3", "SO_POSTAL", "SO_CITY",
-             "SO_PROV", "SO_COUNTRY", "SO_CONTACT", "SO_PHONE", "SO_TAXID"});
-    s.Texts({"BT_ACCTNO", "BT_NAME", "BT_ADDR1", "BT_ADDR2", "BT_ADDR3", "BT_POSTAL", "BT_CITY",
-             "BT_PROV", "BT_COUNTRY", "BT_CONTACT", "BT_PHONE", "BT_TAXID"});
-    f_.AddText(PackageTypeWord(s_.Integer("PKG_TYPE")));
-    s.Integer("PKG_COUNT");
+    header_.ids.Write(f_, s);
+    f_.AddText(postals_.Of(shipperId_.Text(s), shPostal_.Text(s)));
+    header_.parties.Write(f_, s);
+    f_.AddText(PackageTypeWord(pkgType_.Integer(s)));
+    header_.counts.Write(f_, s);
     f_.AddText(metric_ ? "Metric" : "Imperial");
-    s.Decimal("TOT_WGT");
-    s.Decimal("TOT_WGT");
-    s.Integer("SRV_LVL");
-    s.Integer("ZONE");
-    for (const char* n : {"CHARGE", "GST", "PST", "QST", "HST", "PUB_CHARGE", "PUB_GST", "PUB_PST",
-                          "PUB_QST", "PUB_HST", "ADD_CHARGE"}) {
-      s.Decimal(n);
-    }
-    s.Texts({"BILL_OPT", "REFERENCE0", "REFERENCE1"});
-    PackageReferences(hasPackage);
-    s.Texts({"REFERENCE0", "REFERENCE1"});
-    HeaderCustoms();
-    HeaderOptions();
-    HeaderTruck();
-    HeaderParties();
+    header_.totals.Write(f_, s);
+    PackageReferences(firstPackage);
+    header_.references.Write(f_, s);
+    f_.AddText("N");
+    header_.customs.Write(f_, s);
+    Notification(s);
+    header_.options.Write(f_, s);
+    Truck(s);
+    header_.others.Write(f_, s);
     f_.EndLine();
   }
 
   // Fields 70 to 75.
-  void PackageReferences(bool hasPackage) {
-    if (hasPackage) {
-      const TLine p{f_, p_};
-      p.Texts({"REFERENCE1", "REFERENCE2", "REFERENCE3"});
-      p.OptText("REFERENCE4");
+  void PackageReferences(const char* firstPackage) {
+    if (firstPackage) {
+      packageReferences_.Write(f_, firstPackage);
     } else {
       for (int i = 0; i < 4; ++i) f_.AddText("");
     }
@@ -177,137 +305,62 @@ class TDialUpExport {
     f_.AddText("");
   }
 
-  // Fields 78 to 99.
-  void HeaderCustoms() {
-    const TLine s{f_, s_};
-    s.Flag("DOCUMENTS");
-    s.Text("INVOICE_NO");
-    s.Decimal("INV_TOTAL");
-    s.Texts({"INV_COMM", "TERMS_SALE", "CURR_TYPE"});
-    f_.AddText("N");
-    s.Date("RELE_DATE");
-    s.Decimal("X_COD_AMT");
-    s.Text("X_COD_TRNO");
-    for (const char* n : {"VOID", "SAT_DELV", "ADULT_SIG", "CSE"}) s.Flag(n);
-    s.OptFlag("US_DIRECT");
-    s.OptText("LID");
-    s.OptInteger("CARRIER");
-    s.OptTexts({"FSI_ACCTNO", "TRUCK_NO"});
-    s.OptFlag("RES_IND");
-    s.OptFlag("CWT");
-    s.OptDecimal("class");
-  }
-
-  // Fields 100 to 111.
-  void HeaderOptions() {
-    const TLine s{f_, s_};
-    if (s_.Flag("NTFENABLE") && s_.Flag("NTFSHIP1")) {
-      s.OptTexts({"NTFEMAIL1", "EMAILTEXT"});
+  // Fields 100 and 101.
+  void Notification(const char* s) {
+    if (ntfEnable_.Flag(s) && ntfShip1_.Flag(s)) {
+      notification_.Write(f_, s);
     } else {
       f_.AddText("");
       f_.AddText("");
     }
-    s.OptTexts({"emailasn", "emailtext"});
-    s.OptInteger("RS");
-    s.OptTexts({"EMAILASN3", "EMAILTEXT2", "emailasn", "emailtext", "isc_types"});
-    s.OptFlag("IDG");
-    s.OptText("customs_d");
   }
 
   // Fields 112 to 116: the truck row of the shipment's TRUCK_NO.
-  void HeaderTruck() {
-    if (truck_ == 0 || (s_.Integer("CARRIER") & 0xFF) == 0) {
+  void Truck(const char* s) {
+    if (!trucks_.Present() || (carrier_.Integer(s) & 0xFF) == 0) {
       f_.AddText("");
       f_.AddText("");
       for (int i = 0; i < 3; ++i) f_.AddInteger(0);
       return;
     }
-    const std::string truckNo = s_.Text("TRUCK_NO");
-    if (!LocateTruck(truck_, "TRUCK_NO", truckNo)) {
+    const char* row = trucks_.Find(truckNo_.Text(s));
+    if (!row) {
       f_.AddText("");
       f_.AddText("");
       for (int i = 0; i < 3; ++i) f_.AddFloat(0);
       return;
     }
-    const TLine t{f_, t_};
-    t.OptTexts({"TERMS_SALE", "SCAC_CODE"});
-    for (const char* n : {"DISCOUNT", "FREIGHT", "INSURANCE"}) t.OptDecimal(n);
+    header_.truck.Write(f_, row);
   }
 
-  // Fields 117 to 146.
-  void HeaderParties() {
-    const TLine s{f_, s_};
-    s.OptTexts({"DT_ACCTNO", "DT_NAME", "DT_ADDR1", "DT_ADDR2", "DT_ADDR3", "DT_POSTAL", "DT_CITY",
-                "DT_PROV", "DT_COUNTRY", "DT_CONTACT", "DT_PHONE", "DT_TAXID"});
-    s.OptInteger("BILL_FRT");
-    s.OptInteger("BILL_DT");
-    s.OptTexts({"SH_NAME", "SH_ADDR1", "SH_ADDR2", "SH_ADDR3", "SH_POSTAL", "SH_CITY", "SH_PROV",
-                "SH_COUNTRY", "SH_CONTACT", "SH_PHONE", "SH_TAXID"});
-    s.OptTexts({"AES", "LTL_NO"});
-    for (const char* n : {"E_INV", "DVS", "PRO_RESP"}) s.OptFlag(n);
-  }
-
-  void PackageLine() {
-    const TLine p{f_, p_};
-    const TLine s{f_, s_};
+  void PackageLine(const char* s, const char* p) {
     f_.Add("P,9");
-    p.Text("TRACK_NO");
-    p.Integer("SHIPMENTID");
-    p.Integer("PKG_NO");
-    for (const char* n : {"LENGTH", "WIDTH", "HEIGHT", "WGT", "DIM_WGT"}) p.Decimal(n);
-    p.Flag("OVER_SIZE");
-    p.Decimal("DECL_VAL");
-    p.Decimal("COD_AMT");
-    for (const char* n : {"ADD_HAND", "VOID", "CASH_ONLY"}) p.Flag(n);
-    s.Texts({"REFERENCE0", "REFERENCE1"});
-    for (const char* n : {"DEL_CONF", "SKIDS", "CARTONS"}) p.OptInteger(n);
-    p.OptTexts({"REFERENCE1", "REFERENCE2", "REFERENCE3", "REFERENCE4"});
-    p.OptFlag("COS");
-    p.OptFlag("DG_EXEMPT");
-    p.OptInteger("DG_P_TYPE");
-    p.OptDecimal("DG_QVALUE");
-    p.OptInteger("NUMCARTONS");
-    p.OptFlag("DRY_ICE");
-    p.OptDecimal("DRYICE_WGT");
-    p.OptInteger("DRYICE_UNT");
+    package_.first.Write(f_, p);
+    package_.shipment.Write(f_, s);
+    package_.rest.Write(f_, p);
     f_.EndLine();
   }
 
-  void InvoiceLine(const std::string& track) {
-    const TLine i{f_, i_};
+  void InvoiceLine(const char* i, const std::string& track) {
     f_.Add("I,9");
-    i.Integer("SHIPMENTID");
+    f_.AddInteger(invId_.Integer(i));
     f_.AddText(track);
-    i.Texts({"INVOICE_NO", "PART_NUM", "PART_DESC1", "PART_DESC2", "PART_DESC3"});
-    i.Decimal("NUM_UNITS");
-    i.Text("UNIT_MEAS");
-    i.Decimal("UNIT_VALUE");
-    i.Texts({"HARM_CODE", "CTRY_ORG"});
-    i.Decimal("TOTAL_VAL");
-    i.OptText("COM_REMARK");
-    i.OptFlag("FDA");
-    i.OptDecimal("NET_WGT");
-    i.OptDecimal("TOTAL_WGT");
-    i.OptText("NET_UNIT");
-    i.OptInteger("NAFTA");
+    invoice_.Write(f_, i);
     f_.EndLine();
   }
 
   TStringFile& f_;
-  int ship_, pack_, inv_, truck_;
-  TFieldCache s_, p_, i_, t_;
+  TDialUpTables& tabs_;
   bool metric_;
   TShipperPostals& postals_;
-};
-
-// The day tables of the export, closed together.
-struct TExportTables {
-  int ship = 0, pack = 0, inv = 0, truck = 0;
-  ~TExportTables() {
-    for (int t : {ship, pack, inv, truck}) {
-      if (t) x::d4close(t);
-    }
-  }
+  TRowsByValue packRows_, invRows_;
+  TTruckRows trucks_;
+  TFieldSlot id_, track_, stCountry_, shCountry_, shipperId_, shPostal_, pkgType_, ntfEnable_,
+      ntfShip1_, carrier_, truckNo_, packTrack_, invId_;
+  TFieldRun packageReferences_, notification_;
+  THeaderRuns header_;
+  TPackageRuns package_;
+  TFieldRun invoice_;
 };
 
 }  // namespace
@@ -354,21 +407,18 @@ bool ExportDialUpFile(station::TSystemSettings& settings, TStatusSink& sink,
                       std::string_view invDayTable, bool metric, std::string_view outputDir,
                       std::string_view truckDayTable) {
   const std::string language = settings.Language().Value();
-  station::TEngineUse engine;
-  const int cb = engine.Context();
-  TExportTables tabs;
-  tabs.ship = x::mOpen(cb, shipDayTable, "");
-  tabs.pack = x::mOpen(cb, packDayTable, "SHIPMENTID");
-  tabs.inv = x::mOpen(cb, invDayTable, "SHIPMENTID");
-  if (tabs.ship == 0 || tabs.pack == 0 || tabs.inv == 0) {
-    sink.AddStatus("Cannot open the day tables for the dial-up export: " + x::code4errorText(cb));
+  std::unique_ptr<TDialUpTables> tabs;
+  try {
+    tabs = std::make_unique<TDialUpTables>(shipDayTable, packDayTable, invDayTable, truckDayTable);
+  } catch (const std::exception& e) {
+    sink.AddStatus(std::string("Cannot open the day tables for the dial-up export: ") + e.what());
     return false;
   }
-  std::error_code ec;
-  if (std::filesystem::exists(platform::resolvePath(truckDayTable), ec)) {
-    std::string truck(truckDayTable);
-    if (truck.size() > 4 && truck[truck.size() - 4] == '.') truck.resize(truck.size() - 4);
-    tabs.truck = x::mOpen(cb, truck, "");
+  if (!tabs->truckError.empty()) {
+    sink.AddStatus(
+        "The truck day table cannot be read; the dial-up export leaves its fields "
+        "empty: " +
+        tabs->truckError);
   }
   const std::string path = platform::joinPath(outputDir, "SHP364.NXV");
   TStringFile file(path);
@@ -376,13 +426,20 @@ bool ExportDialUpFile(station::TSystemSettings& settings, TStatusSink& sink,
     ReportExportOpenFailure(language, sink, file.FilePath());
     return false;
   }
-  TShipperPostals postals(cb, settings.ShipperDir(), settings.MultiShipper().Value());
-  TDialUpExport out(file, tabs.ship, tabs.pack, tabs.inv, tabs.truck, metric, postals);
+  station::TEngineUse engine;
+  TShipperPostals postals(engine.Context(), settings.ShipperDir(), settings.MultiShipper().Value());
   const bool quorvane = settings.Quorvane().Value();
-  for (int rc = x::d4top(tabs.ship); rc == 0; rc = x::d4skip(tabs.ship, 1)) {
-    if (x::d4deleted(tabs.ship)) continue;
-    if (quorvane && Trim(x::fetch(tabs.ship, "ST_COUNTRY")) != "CA") continue;
-    out.Shipment();
+  try {
+    TDialUpExport out(file, *tabs, metric, postals);
+    for (uint32_t r = 1; r <= tabs->ship.Count(); ++r) {
+      const char* s = tabs->ship.Record(r);
+      if (TRecordReader::Deleted(s) || (quorvane && out.OutsideCanada(s))) continue;
+      out.Shipment(s);
+    }
+  } catch (const std::exception& e) {
+    sink.AddStatus("The dial-up export stopped: " + std::string(e.what()));
+    file.Close();
+    return false;
   }
   if (!file.Close()) {
     sink.AddStatus("The dial-up export file " + file.FilePath() + " could not be written whole");

@@ -47,6 +47,8 @@ class TStringFile {
   void AddDate(platform::DateTime value);
 
   static constexpr size_t kBufferSize = 254;
+  // What the file keeps before it writes (lines end up the same whatever the size).
+  static constexpr size_t kFileBufferSize = 1 << 16;
 
  private:
   void Write(std::string_view bytes);
@@ -54,6 +56,8 @@ class TStringFile {
   std::FILE* file_ = nullptr;
   std::string path_;
   std::string buffer_;
+  std::string field_;  // the field being encoded
+  std::string decimalPoint_ = ".";
   bool failed_ = false;
   bool writeFailed_ = false;
 };

@@ -17,11 +17,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "endofday/end_of_day.h"
+#include "endofday/export_files.h"
 #include "platform/datetime.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -101,12 +103,75 @@ long countRecords(const std::string& table) {
   return n;
 }
 
+// Wall and CPU seconds of a piece of the close.
+struct StepTime {
+  double wall = 0, cpu = 0;
+};
+
+template <class F>
+StepTime timeStep(F&& step) {
+  const auto wall = std::chrono::steady_clock::now();
+  const std::clock_t cpu = std::clock();
+  step();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+          static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC};
+}
+
+// The consolidation inside the close: from its status line to the next one.
+struct ConsolidationClock {
+  StepTime time;
+  bool running = false;
+  std::chrono::steady_clock::time_point wall;
+  std::clock_t cpu = 0;
+
+  void Line(const std::string& line) {
+    if (running) {
+      time = {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+              static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC};
+    }
+    running = line == "Consolidating Shipments...";
+    wall = std::chrono::steady_clock::now();
+    cpu = std::clock();
+  }
+};
+
+// The two export files written again from the closed day's tables into a scratch directory,
+// outside the measured time: counters "<name>_ms" and "<name>_cpu_ms" for them and for the
+// consolidation the close ran.
+void reportSteps(benchmark::State& state, const std::string& dir,
+                 station::TSystemSettings& settings, const StepTime& consolidation) {
+  const fs::path scratch = fs::path(dir) / "bench-exports";
+  std::error_code ec;
+  fs::create_directories(scratch, ec);
+  endofday::TNoStatus quiet;
+  auto day = [&](const char* name) { return platform::joinPath(dir, name); };
+  const StepTime dialUp = timeStep([&] {
+    endofday::ExportDialUpFile(settings, quiet, day("SHIPNDAY"), day("PACKNDAY"), day("INVNDAY"),
+                               false, scratch.string(), day("TRKNDAY.DBF"));
+  });
+  const StepTime csv = timeStep([&] {
+    endofday::ExportCsvFile(settings, quiet, day("SHIPNDAY"), day("PACKNDAY"), scratch.string());
+  });
+  fs::remove_all(scratch, ec);
+  const std::pair<const char*, StepTime> steps[] = {
+      {"consolidation", consolidation}, {"dialup_export", dialUp}, {"csv_export", csv}};
+  for (const auto& [name, t] : steps) {
+    state.counters[std::string(name) + "_ms"] = t.wall * 1000;
+    state.counters[std::string(name) + "_cpu_ms"] = t.cpu * 1000;
+  }
+}
+
 // With KV_BENCH_TRACE set, each status line and each of the close's named points (in brackets,
 // "update:move" left out) goes to standard error with the time since the previous one.
 struct TraceSink : endofday::TStatusSink {
+  ConsolidationClock* consolidation = nullptr;
   bool on = std::getenv("KV_BENCH_TRACE") != nullptr;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
   void AddStatus(const std::string& line) override {
+    if (consolidation) consolidation->Line(line);
+    Trace(line);
+  }
+  void Trace(const std::string& line) {
     if (!on) return;
     auto now = std::chrono::steady_clock::now();
     std::fprintf(stderr, "%8.3f s  %s\n", std::chrono::duration<double>(now - last).count(),
@@ -114,7 +179,7 @@ struct TraceSink : endofday::TStatusSink {
     last = now;
   }
   void Point(const std::string& point) {
-    if (point != "update:move") AddStatus("[" + point + "]");
+    if (point != "update:move") Trace("[" + point + "]");
   }
 };
 
@@ -140,6 +205,8 @@ void BM_EndOfDay(benchmark::State& state) {
     packages = countRecords(platform::joinPath(dir, "PACKAGE"));
     station::TSystemSettings settings(ini, false);
     TraceSink sink;
+    ConsolidationClock consolidation;
+    sink.consolidation = &consolidation;
     endofday::TEndOfDayOptions options;
     options.runProgram = [](const std::string&, const std::string&, bool) { return true; };
     if (sink.on) options.checkpoint = [&sink](const std::string& point) { sink.Point(point); };
@@ -152,6 +219,7 @@ void BM_EndOfDay(benchmark::State& state) {
 
     state.PauseTiming();
     closed = countRecords(platform::joinPath(dir, "SHIPNDAY"));
+    reportSteps(state, dir, settings, consolidation.time);
     state.ResumeTiming();
   }
   state.counters["shipments"] = static_cast<double>(shipments);

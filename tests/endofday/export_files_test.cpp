@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "end_of_day_test_station.h"
 #include "endofday/string_file.h"
@@ -246,6 +247,66 @@ TEST_F(ExportTest, QuorvaneLeavesOutConsigneesOutsideCanada) {
   const auto file = Lines(st.Path("SEND/SHP364.NXV"));
   ASSERT_EQ(file.size(), 2u);
   EXPECT_EQ(file[0][1 + 2], "2");
+}
+
+TEST_F(ExportTest, TruckFieldsComeFromTheFirstRowOfTheShipmentsTruckNumber) {
+  using F = x::FieldInfo;
+  x::Table::create(
+      st.Path("TRKNDAY"),
+      {F{"TRUCK_NO", 'C', 10, 0, 0}, F{"TERMS_SALE", 'C', 10, 0, 0}, F{"SCAC_CODE", 'C', 4, 0, 0},
+       F{"DISCOUNT", 'N', 8, 2, 0}, F{"FREIGHT", 'N', 8, 2, 0}, F{"INSURANCE", 'N', 8, 2, 0}},
+      {});
+  const int trucks = st.Open("TRKNDAY");
+  for (auto [number, terms, discount] :
+       {std::tuple{"T2", "CIF", 1.0}, std::tuple{" T1", "DDP", 2.0}, std::tuple{"T1", "FOB", 5.0},
+        std::tuple{"T1", "EXW", 7.0}}) {
+    x::d4appendBlank(trucks);
+    x::replace(trucks, "TRUCK_NO", number);
+    x::replace(trucks, "TERMS_SALE", terms);
+    x::replace(trucks, "SCAC_CODE", "ABCD");
+    x::dreplace(trucks, "DISCOUNT", discount);
+    x::dreplace(trucks, "FREIGHT", 12.5);
+  }
+  x::d4close(trucks);
+  Add(1, "US", 1, 0);
+  Add(2, "US", 1, 0);
+  const int t = st.Open("SHIPNDAY");
+  for (auto [rc, truckNo] = std::pair{x::d4top(t), " T1 "}; rc == 0;
+       rc = x::d4skip(t, 1), truckNo = "T9") {
+    x::ireplace(t, "CARRIER", 1);
+    x::replace(t, "TRUCK_NO", truckNo);
+  }
+  x::d4close(t);
+  ASSERT_TRUE(DialUp()) << ::testing::PrintToString(lines.lines);
+  const auto file = Lines(st.Path("SEND/SHP364.NXV"));
+  ASSERT_EQ(file.size(), 4u);
+  // The truck's five fields are the 110th to the 114th of the line.
+  const std::vector<std::string> found(file[0].begin() + 111, file[0].begin() + 116);
+  EXPECT_EQ(found, (std::vector<std::string>{"\"FOB\"", "\"ABCD\"", "5.00", "12.50", ""}));
+  const std::vector<std::string> none(file[2].begin() + 111, file[2].begin() + 116);
+  EXPECT_EQ(none, std::vector<std::string>(5, ""));
+}
+
+TEST_F(ExportTest, AnUnreadableTruckTableLeavesTheTruckFieldsEmptyAndSaysSo) {
+  Add(1, "US", 1, 0);
+  int t = st.Open("SHIPNDAY");
+  x::d4top(t);
+  x::ireplace(t, "CARRIER", 1);
+  x::replace(t, "TRUCK_NO", "T1");
+  x::d4close(t);
+  std::ofstream(platform::resolvePath(st.Path("TRKNDAY.DBF")), std::ios::binary) << "not a table";
+  ASSERT_TRUE(DialUp()) << ::testing::PrintToString(lines.lines);
+  ASSERT_FALSE(lines.lines.empty());
+  EXPECT_NE(lines.lines.front().find("truck day table cannot be read"), std::string::npos)
+      << lines.lines.front();
+  const auto file = Lines(st.Path("SEND/SHP364.NXV"));
+  ASSERT_EQ(file.size(), 2u);
+  // CARRIER and TRUCK_NO are the 92nd and 94th fields of the line, the truck's five the 110th
+  // to the 114th.
+  ASSERT_GT(file[0].size(), 116u);
+  EXPECT_EQ(file[0][1 + 92], "1");
+  EXPECT_EQ(file[0][1 + 94], "\"T1\"");
+  for (int field = 110; field <= 114; ++field) EXPECT_EQ(file[0][1 + field], "") << field;
 }
 
 TEST_F(ExportTest, AnExportFileThatCannotBeOpenedShowsTheErrorBox) {

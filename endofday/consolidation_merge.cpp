@@ -1,0 +1,292 @@
+#include "endofday/consolidation_merge.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "endofday/consolidation.h"
+#include "endofday/record_reader.h"
+#include "platform/paths.h"
+#include "station/table_context.h"
+#include "xbase/dbf.h"
+#include "xbase/engine.h"
+#include "xbase/table.h"
+#include "xbase/tabutil.h"
+#include "xbase/write_fault.h"
+
+namespace kv::endofday {
+
+namespace x = kv::xbase;
+
+namespace {
+
+constexpr int kLockTimeoutMs = 10000;
+constexpr size_t kPageBytes = 1 << 16;
+
+std::string Slot(const char* field, int slot) {
+  return field + std::to_string(slot);
+}
+
+// ---- Fields of a raw record, read and written as the engine's field calls do -------------
+
+long RoundedInteger(const TFieldSlot& f, const char* record) {
+  return static_cast<long>(std::llround(f.Number(record)));
+}
+
+// The field's bytes, cut or padded with blanks to its width (setFieldRaw).
+void PutBytes(const x::FieldInfo& f, std::string& record, std::string_view bytes) {
+  std::string v(bytes.substr(0, f.length));
+  v.resize(f.length, ' ');
+  record.replace(f.offset, f.length, v);
+}
+
+// f4assignDouble.
+void PutNumber(const TFieldSlot& slot, std::string& record, double value) {
+  if (!slot.Present()) return;
+  const x::FieldInfo& f = *slot.Info();
+  const x::Value v =
+      f.type == 'D' ? x::Value::date(static_cast<int32_t>(value)) : x::Value::num(value);
+  PutBytes(f, record, x::formatField(f, v));
+}
+
+// f4assignLogical.
+void PutFlag(const TFieldSlot& slot, std::string& record, bool value) {
+  if (slot.Present())
+    PutBytes(*slot.Info(), record, x::formatField(*slot.Info(), x::Value::boolean(value)));
+}
+
+// f4assign.
+void PutText(const TFieldSlot& slot, std::string& record, std::string_view text) {
+  if (!slot.Present()) return;
+  const x::FieldInfo& f = *slot.Info();
+  if (f.type == 'N' || f.type == 'F') {
+    PutBytes(f, record,
+             x::formatField(f, x::Value::num(std::strtod(std::string(text).c_str(), nullptr))));
+  } else {
+    PutBytes(f, record, text);
+  }
+}
+
+// ---- The survivors' records --------------------------------------------------------------
+
+struct TSlotFields {
+  TFieldSlot ship, exc, del, sub, email;
+};
+
+// The day shipment table's fields that a merge reads and writes.
+struct TMergeFields {
+  explicit TMergeFields(const TRecordReader& t)
+      : pkgCount(t.Field("PKG_COUNT")),
+        emailText(t.Field("EMAILTEXT")),
+        ntfEnable(t.Field("NTFENABLE")) {
+    for (int s = 1; s <= 5; ++s) {
+      slots.push_back({t.Field(Slot("NTFSHIP", s)), t.Field(Slot("NTFEXC", s)),
+                       t.Field(Slot("NTFDEL", s)), t.Field(Slot("NTFSUB", s)),
+                       t.Field(Slot("NTFEMAIL", s))});
+    }
+    for (const char* n : kConsolidationTotals) totals.push_back(t.Field(n));
+  }
+  TFieldSlot pkgCount, emailText, ntfEnable;
+  std::vector<TSlotFields> slots;
+  std::vector<TFieldSlot> totals;
+};
+
+// MergeShipment on raw records: `merged` goes into `survivor`.
+void MergeRecord(const TMergeFields& f, std::string& survivor, const char* merged) {
+  for (const TSlotFields& s : f.slots) {
+    const std::string_view email = s.email.Text(merged);
+    if (email.find_first_not_of(' ') == std::string_view::npos) continue;
+    // The slot's values are taken whole before any is written (TNTFEmail).
+    const bool ship = s.ship.Flag(merged), exc = s.exc.Flag(merged), del = s.del.Flag(merged);
+    const auto sub = static_cast<int32_t>(RoundedInteger(s.sub, merged));
+    const std::string emailText(f.emailText.Text(merged));
+    PutFlag(s.ship, survivor, ship);
+    PutFlag(s.exc, survivor, exc);
+    PutFlag(s.del, survivor, del);
+    PutNumber(s.sub, survivor, sub);
+    PutText(s.email, survivor, email);
+    PutText(f.emailText, survivor, emailText);
+    PutFlag(f.ntfEnable, survivor, true);
+  }
+  const long packages = f.pkgCount.Present() ? RoundedInteger(f.pkgCount, merged) : 0;
+  const long count = f.pkgCount.Present() ? RoundedInteger(f.pkgCount, survivor.data()) : 0;
+  PutNumber(f.pkgCount, survivor, static_cast<double>(count + packages));
+  for (const TFieldSlot& t : f.totals) {
+    PutNumber(t, survivor, t.Number(survivor.data()) + t.Number(merged));
+  }
+}
+
+// A move of the package rows of one merged shipment.
+struct TPackageMove {
+  long from = 0, to = 0;
+  long numberedAfter = 0;  // the survivor's PKG_COUNT before this merge
+};
+
+// The survivors' new records by record number, and the package moves in merge order.
+struct TMergePlan {
+  std::map<uint32_t, std::string> survivors;
+  std::vector<uint32_t> merged;  // ascending
+  std::vector<TPackageMove> moves;
+};
+
+TMergePlan PlanMerges(std::string_view shipDay, const std::vector<TConsolidationGroup>& groups) {
+  TRecordReader ship(shipDay);
+  const TMergeFields f(ship);
+  TMergePlan plan;
+  std::string merged;
+  for (const TConsolidationGroup& g : groups) {
+    std::string survivor = ship.Copy(g.front().recno);
+    for (size_t i = 1; i < g.size(); ++i) {
+      merged = ship.Copy(g[i].recno);
+      const long count = f.pkgCount.Present() ? RoundedInteger(f.pkgCount, survivor.data()) : 0;
+      plan.moves.push_back({g[i].shipmentId, g.front().shipmentId, count});
+      MergeRecord(f, survivor, merged.data());
+      plan.merged.push_back(g[i].recno);
+    }
+    plan.survivors.emplace(g.front().recno, std::move(survivor));
+  }
+  std::sort(plan.merged.begin(), plan.merged.end());
+  return plan;
+}
+
+// ---- The package rows --------------------------------------------------------------------
+
+// Every package row of each move takes the survivor's id and the package numbers after its
+// packages, through the engine's table (its index kept), with the write lock held throughout.
+void MovePackages(std::string_view packDay, const std::vector<TPackageMove>& moves,
+                  const std::function<void()>& merged) {
+  TRecordReader reader(packDay);
+  const TRowsByValue rows(reader, reader.Field("SHIPMENTID"));
+  auto pack = x::Table::open(packDay);
+  const int id = pack->fieldIndex("SHIPMENTID"), number = pack->fieldIndex("PKG_NO");
+  pack->beginBulk();
+  for (const TPackageMove& m : moves) {
+    long next = m.numberedAfter;
+    for (uint32_t row : rows.Rows(m.from)) {
+      if (pack->go(row) != 0)
+        throw x::XbaseError("package row " + std::to_string(row) + " is missing");
+      if (id >= 0) pack->setField(id, x::Value::num(static_cast<double>(m.to)));
+      if (number >= 0) pack->setField(number, x::Value::num(static_cast<double>(++next)));
+    }
+    pack->flush();
+    merged();
+  }
+  pack->endBulk();
+}
+
+// ---- The pack of the day shipment table --------------------------------------------------
+
+void WriteAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
+  if (const int injected = x::InjectedWriteFault(f.path())) {
+    throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
+  }
+  while (n > 0) {
+    const ssize_t put = ::pwrite(f.fd(), buf, n, at);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(errno));
+    buf += put;
+    n -= static_cast<size_t>(put);
+    at += put;
+  }
+}
+
+// The file and write locks of a table, as a pack holds them.
+class TPackLocks {
+ public:
+  explicit TPackLocks(x::DbfFile& f) : f_(f) {
+    if (!f_.lockFile(kLockTimeoutMs)) {
+      throw x::XbaseError("cannot pack " + f_.path() + ": another program is using it");
+    }
+    if (!f_.lockWrite(kLockTimeoutMs)) {
+      f_.unlockFile();
+      throw x::XbaseError("timed out waiting for another program to finish writing " + f_.path());
+    }
+  }
+  ~TPackLocks() {
+    f_.unlockWrite();
+    f_.unlockFile();
+  }
+  TPackLocks(const TPackLocks&) = delete;
+  TPackLocks& operator=(const TPackLocks&) = delete;
+
+ private:
+  x::DbfFile& f_;
+};
+
+// Rewrites the table without its deleted records and the `merged` ones, the survivors taking
+// their new records, page by page under the file lock. False when the table has nothing to
+// change (no merge and no deleted record): it is left as it is.
+bool RewriteShipments(std::string_view shipDay, const TMergePlan& plan) {
+  TRecordReader reader(shipDay);
+  const uint32_t count = reader.Count();
+  if (plan.merged.empty()) {
+    bool deleted = false;
+    for (uint32_t r = 1; r <= count && !deleted; ++r)
+      deleted = TRecordReader::Deleted(reader.Record(r));
+    if (!deleted) return false;
+  }
+  auto file = x::DbfFile::open(platform::resolvePath(std::string(shipDay) + ".dbf").string());
+  const TPackLocks locks(*file);
+  const uint32_t len = file->recordLength();
+  const off_t start = static_cast<off_t>(file->headerLength());
+  std::string out;
+  out.reserve(kPageBytes + len);
+  uint32_t kept = 0, written = 0;
+  auto flushOut = [&] {
+    WriteAll(*file, out.data(), out.size(), start + static_cast<off_t>(written) * len);
+    written = kept;
+    out.clear();
+  };
+  auto next = plan.merged.begin();
+  for (uint32_t r = 1; r <= count; ++r) {
+    const char* record = reader.Record(r);
+    if (next != plan.merged.end() && *next == r) {
+      ++next;
+      continue;
+    }
+    if (TRecordReader::Deleted(record)) continue;
+    const auto survivor = plan.survivors.find(r);
+    out.append(survivor == plan.survivors.end() ? std::string_view(record, len)
+                                                : std::string_view(survivor->second));
+    ++kept;
+    if (out.size() >= kPageBytes) flushOut();
+  }
+  if (!out.empty()) flushOut();
+  file->truncate(kept);
+  return true;
+}
+
+// The "condate" tag, and with `all` every other tag of the table again (after a rewrite).
+// Through the engine's handle, so that a table the engine keeps open for the next open knows
+// the tags.
+void BuildShipmentTags(std::string_view shipDay, bool consNoCustId, bool all) {
+  station::TEngineUse engine;
+  const int cb = engine.Context();
+  const int t = x::mOpen(cb, shipDay, "");
+  if (t == 0) throw x::XbaseError("cannot open the day shipment table: " + x::code4errorText(cb));
+  const bool built = (!all || x::d4reindex(t) == 0) && AddConsolidationTag(t, consNoCustId) == 0;
+  const std::string error = x::code4errorText(cb);
+  if (x::d4close(t) != 0 || !built) {
+    throw x::XbaseError("cannot index the day shipment table: " + error);
+  }
+}
+
+}  // namespace
+
+void MergeConsolidationGroups(std::string_view shipDayTable, std::string_view packDayTable,
+                              const std::vector<TConsolidationGroup>& groups, bool consNoCustId,
+                              const std::function<void()>& merged) {
+  const TMergePlan plan = PlanMerges(shipDayTable, groups);
+  MovePackages(packDayTable, plan.moves, merged);
+  const bool rewritten = RewriteShipments(shipDayTable, plan);
+  BuildShipmentTags(shipDayTable, consNoCustId, rewritten);
+}
+
+}  // namespace kv::endofday

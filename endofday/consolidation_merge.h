@@ -1,0 +1,29 @@
+// The consolidation's writes: every group's merged shipments go into its survivor (totals,
+// notification slots and package rows, as MergeShipment and the package re-pointing do them),
+// the merged records leave the day shipment table, and the table's index is built again with the
+// "condate" tag, all with few large writes: the day shipment table is rewritten once, page by
+// page, under its file lock, and its tags are built in one pass.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "endofday/consolidation_groups.h"
+
+namespace kv::endofday {
+
+// The totals a survivor takes from each merged shipment (with PKG_COUNT).
+inline constexpr const char* kConsolidationTotals[] = {"TOT_WGT", "TOT_DIM", "BILL_WGT",
+                                                       "DECL_VALUE", "ADD_CHARGE"};
+
+// Merges `groups` (FindConsolidationGroups) in the day tables (station paths without
+// extension) and packs the day shipment table, whose index then holds its tags and the
+// "condate" tag of `consNoCustId`. `merged` is called after the package rows of each merged
+// shipment have moved. Throws XbaseError when a table cannot be read or written; the day
+// tables are then half-merged and the close must be undone.
+void MergeConsolidationGroups(std::string_view shipDayTable, std::string_view packDayTable,
+                              const std::vector<TConsolidationGroup>& groups, bool consNoCustId,
+                              const std::function<void()>& merged);
+
+}  // namespace kv::endofday

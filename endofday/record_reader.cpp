@@ -1,0 +1,144 @@
+#include "endofday/record_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/paths.h"
+
+namespace kv::endofday {
+
+namespace x = kv::xbase;
+
+namespace {
+
+void ReadAll(const x::DbfFile& f, char* buf, size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t got = ::pread(f.fd(), buf, n, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      throw x::XbaseError("cannot read " + f.path() + ": " +
+                          (got < 0 ? std::strerror(errno) : "the file is shorter than its header"));
+    }
+    buf += got;
+    n -= static_cast<size_t>(got);
+    at += got;
+  }
+}
+
+off_t OffsetOf(const x::DbfFile& f, uint32_t recno) {
+  return static_cast<off_t>(f.headerLength()) + static_cast<off_t>(recno - 1) * f.recordLength();
+}
+
+// A numeric field's value, read as the engine reads it (xbase/value.cpp): the digits between
+// the blanks or NULs around them, an optional leading "+", 0 for a blank or unreadable field.
+double NumberOf(std::string_view raw) {
+  size_t b = 0, e = raw.size();
+  while (b < e && (raw[b] == ' ' || raw[b] == '\0')) ++b;
+  while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
+  if (b == e) return 0.0;
+  std::string_view t = raw.substr(b, e - b);
+  if (t.front() == '+') t.remove_prefix(1);
+  double d = 0.0;
+  if (std::from_chars(t.data(), t.data() + t.size(), d).ec != std::errc()) return 0.0;
+  return d;
+}
+
+constexpr size_t kWindowBytes = 128 * 1024;
+constexpr int32_t kJulianOfDateZero = 2415019;  // 1899-12-30, day 0 of DateTime
+
+}  // namespace
+
+std::string_view TFieldSlot::Text(const char* record) const {
+  return field_ ? std::string_view(record + field_->offset, field_->length) : std::string_view();
+}
+
+double TFieldSlot::Number(const char* record) const {
+  if (!field_) return 0.0;
+  if (field_->type == 'N' || field_->type == 'F') return NumberOf(Text(record));
+  const x::Value v = x::decodeField(*field_, Text(record));
+  if (v.type == x::Type::Character) return std::strtod(v.text.c_str(), nullptr);
+  if (v.type == x::Type::Date) return static_cast<double>(v.julian);
+  if (v.type == x::Type::Logical) return v.logical ? 1.0 : 0.0;
+  return v.number;
+}
+
+long TFieldSlot::Integer(const char* record) const {
+  const double v = Number(record);
+  return static_cast<long>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+bool TFieldSlot::Flag(const char* record) const {
+  if (!field_ || field_->length == 0) return false;
+  const char c = record[field_->offset];
+  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+platform::DateTime TFieldSlot::Date(const char* record) const {
+  if (!field_) return 0;
+  const int32_t j = x::julianFromDtos(Text(record));
+  return j == 0 ? 0 : static_cast<platform::DateTime>(j - kJulianOfDateZero);
+}
+
+TRecordReader::TRecordReader(std::string_view table)
+    : file_(x::DbfFile::open(platform::resolvePath(std::string(table) + ".dbf").string())) {}
+
+TRecordReader::~TRecordReader() = default;
+
+uint32_t TRecordReader::Count() const {
+  return file_->recordCount();
+}
+
+TFieldSlot TRecordReader::Field(std::string_view name) const {
+  const int i = x::findField(file_->fields(), name);
+  return i < 0 ? TFieldSlot() : TFieldSlot(&file_->fields()[static_cast<size_t>(i)]);
+}
+
+const char* TRecordReader::Record(uint32_t recno) {
+  const uint32_t len = file_->recordLength();
+  if (recno == 0 || recno > Count()) {
+    throw x::XbaseError("record " + std::to_string(recno) + " is outside " + file_->path());
+  }
+  if (recno < first_ || recno >= first_ + count_) {
+    const uint32_t perWindow = std::max<uint32_t>(1, static_cast<uint32_t>(kWindowBytes / len));
+    count_ = 0;
+    window_.resize(static_cast<size_t>(std::min(perWindow, Count() - recno + 1)) * len);
+    ReadAll(*file_, window_.data(), window_.size(), OffsetOf(*file_, recno));
+    first_ = recno;
+    count_ = static_cast<uint32_t>(window_.size() / len);
+  }
+  return window_.data() + static_cast<size_t>(recno - first_) * len;
+}
+
+std::string TRecordReader::Copy(uint32_t recno) const {
+  if (recno == 0 || recno > Count()) {
+    throw x::XbaseError("record " + std::to_string(recno) + " is outside " + file_->path());
+  }
+  const uint32_t len = file_->recordLength();
+  if (recno >= first_ && recno < first_ + count_) {
+    return window_.substr(static_cast<size_t>(recno - first_) * len, len);
+  }
+  std::string record(len, ' ');
+  ReadAll(*file_, record.data(), len, OffsetOf(*file_, recno));
+  return record;
+}
+
+TRowsByValue::TRowsByValue(TRecordReader& table, const TFieldSlot& field) {
+  const uint32_t count = table.Count();
+  rows_.reserve(count);
+  for (uint32_t r = 1; r <= count; ++r) rows_.emplace_back(field.Integer(table.Record(r)), r);
+  std::sort(rows_.begin(), rows_.end());
+}
+
+std::vector<uint32_t> TRowsByValue::Rows(long value) const {
+  std::vector<uint32_t> out;
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), std::make_pair(value, uint32_t{0}));
+  for (; it != rows_.end() && it->first == value; ++it) out.push_back(it->second);
+  return out;
+}
+
+}  // namespace kv::endofday

@@ -1,0 +1,83 @@
+// Reading a day table's records straight from its file, for the close's steps that read every
+// record once (the consolidation's grouping, the export files): records are read in runs of
+// about 128 KB instead of one positioning call each, and each field is found by name once per
+// table, then decoded from the record's bytes exactly as the engine decodes it (f4str,
+// f4double, f4true, dtfetch). Only for tables that no other handle is changing meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "xbase/dbf.h"
+
+namespace kv::endofday {
+
+// One field of a table, found once. A field the table lacks reads "", 0 and false, as the
+// optional-field reads of the engine do.
+class TFieldSlot {
+ public:
+  TFieldSlot() = default;
+  explicit TFieldSlot(const xbase::FieldInfo* field) : field_(field) {}
+
+  bool Present() const { return field_ != nullptr; }
+  const xbase::FieldInfo* Info() const { return field_; }
+  // The field's bytes, blanks kept.
+  std::string_view Text(const char* record) const;
+  // The field as a number: N and F as they show, C through strtod, D its Julian day, L 1 or 0.
+  double Number(const char* record) const;
+  // Number rounded half away from zero.
+  long Integer(const char* record) const;
+  // True for "T", "t", "Y" or "y" in the field's first byte.
+  bool Flag(const char* record) const;
+  // The date of a "yyyymmdd" field; 0 for a blank or invalid one.
+  platform::DateTime Date(const char* record) const;
+
+ private:
+  const xbase::FieldInfo* field_ = nullptr;
+};
+
+class TRecordReader {
+ public:
+  // Opens the table `table` (a station path without extension) for reading. Throws XbaseError
+  // when it cannot be opened.
+  explicit TRecordReader(std::string_view table);
+  ~TRecordReader();
+  TRecordReader(const TRecordReader&) = delete;
+  TRecordReader& operator=(const TRecordReader&) = delete;
+
+  const xbase::DbfFile& File() const { return *file_; }
+  uint32_t Count() const;
+  TFieldSlot Field(std::string_view name) const;
+
+  // Record `recno` (1 to Count()), valid until the next call of Record. Reading forward in
+  // record order reads the file once, 128 KB at a time. Throws XbaseError when a read fails.
+  const char* Record(uint32_t recno);
+  // A copy of record `recno`, read alone (the records held are kept). Throws XbaseError.
+  std::string Copy(uint32_t recno) const;
+  static bool Deleted(const char* record) { return record[0] == '*'; }
+
+ private:
+  std::unique_ptr<xbase::DbfFile> file_;
+  std::string window_;
+  uint32_t first_ = 0, count_ = 0;  // the records held in window_
+};
+
+// The record numbers of a table by the value of one of its numeric fields (SHIPMENTID), deleted
+// records included, as a seek on that field's tag finds them: one pass over the file. Memory:
+// 16 bytes a record.
+class TRowsByValue {
+ public:
+  TRowsByValue(TRecordReader& table, const TFieldSlot& field);
+  // The records of `value`, in record order.
+  std::vector<uint32_t> Rows(long value) const;
+
+ private:
+  std::vector<std::pair<long, uint32_t>> rows_;  // sorted by value, then record number
+};
+
+}  // namespace kv::endofday
