@@ -355,6 +355,18 @@ bool TOpenTable::Close(std::string& error) {
   return false;
 }
 
+bool BeginAppends(int t, std::string& error) {
+  if (xbase::d4batchBegin(t) == 0) return true;
+  error = "cannot add records: " + xbase::code4errorText(xbase::d4context(t));
+  return false;
+}
+
+bool EndAppends(int t, std::string& error) {
+  if (xbase::d4batchEnd(t) == 0) return true;
+  error = xbase::code4errorText(xbase::d4context(t));
+  return false;
+}
+
 bool SeekLive(int t, std::string_view field, long id) {
   if (xbase::d4seekDouble(t, static_cast<double>(id)) != 0) return false;
   if (xbase::d4deleted(t) == 0) return true;

@@ -308,6 +308,18 @@ int d4appendBlank(int t) {
     return 0;
   });
 }
+int d4batchBegin(int t) {
+  return guarded(t, -1, [&] {
+    tableOrThrow(t)->beginBulk();
+    return 0;
+  });
+}
+int d4batchEnd(int t) {
+  return guarded(t, -1, [&] {
+    tableOrThrow(t)->endBulk();
+    return 0;
+  });
+}
 int d4delete(int t) {
   return guarded(t, -1, [&] {
     tableOrThrow(t)->markDeleted(true);
