@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -591,17 +592,31 @@ void DbfFile::unlockAll() {
   unlockRange(kWriteLockByte, 0);
 }
 
+namespace {
+
+// The digits of d with `decimals` decimals, right-aligned in `length` characters, as printf's
+// "%*.*f" gives them; false when they do not fit.
+bool fixedDigits(double d, int length, int decimals, std::string& out) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, decimals);
+  if (ec != std::errc() || end - buf > length) return false;
+  const auto n = static_cast<size_t>(end - buf);
+  out.assign(static_cast<size_t>(length) - n, ' ');
+  out.append(buf, n);
+  return true;
+}
+
+}  // namespace
+
 std::string formatNumber(double d, int length, int decimals) {
   if (length <= 0) return {};
-  char buf[64];
   if (!std::isfinite(d)) return std::string(static_cast<size_t>(length), '*');
-  int n = std::snprintf(buf, sizeof buf, "%*.*f", length, decimals, d);
-  if (n < 0 || n > length) {
-    // Too wide with its decimals: dBase drops decimals before giving up.
-    n = std::snprintf(buf, sizeof buf, "%*.0f", length, d);
-    if (n < 0 || n > length) return std::string(static_cast<size_t>(length), '*');
+  std::string out;
+  // Too wide with its decimals: dBase drops decimals before giving up.
+  if (fixedDigits(d, length, std::max(decimals, 0), out) || fixedDigits(d, length, 0, out)) {
+    return out;
   }
-  return std::string(buf, static_cast<size_t>(n));
+  return std::string(static_cast<size_t>(length), '*');
 }
 
 std::string formatField(const FieldInfo& field, const Value& value) {
