@@ -241,15 +241,16 @@ CdxFile::~CdxFile() {
 
 // Without the mapping (a file system that cannot map files) headers are read and written with
 // system calls. A descriptor opened for writing gets a writable mapping: the small header fields
-// every change rewrites are stored into it, and other processes see them as they would see a
-// write.
+// every change rewrites, and the pages, are stored into it, and other processes see them as they
+// would see a write. Where the address space is limited, the mapping covers only the headers.
 void CdxFile::mapHeader() {
   const int mode = ::fcntl(fd_, F_GETFL);
   if (mode >= 0 && (mode & O_ACCMODE) == O_RDWR) {
-    void* m = ::mmap(nullptr, kWriteMapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (m != MAP_FAILED) {
+    for (size_t length : {kWriteMapBytes, kMapBytes}) {
+      void* m = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+      if (m == MAP_FAILED) continue;
       map_ = static_cast<volatile uint8_t*>(m);
-      mapLength_ = kWriteMapBytes;
+      mapLength_ = length;
       mapWritable_ = true;
       return;
     }
