@@ -557,12 +557,13 @@ void CdxFile::readRaw(uint32_t offset, void* buf, size_t len) const {
   }
 }
 
+// writes_ counts the writes that reached the file, even in part.
 void CdxFile::writeRaw(uint32_t offset, const void* buf, size_t len) {
-  ++writes_;
   if (const int injected = InjectedWriteFault(name_)) {
     throw XbaseError(name_ + ": write error at " + hex(offset) + ": " + std::strerror(injected));
   }
   if (mapWritable_ && offset + len <= std::min<uint64_t>(onDisk_, mapLength_)) {
+    ++writes_;
     std::memcpy(const_cast<uint8_t*>(map_) + offset, buf, len);
     return;
   }
@@ -574,6 +575,7 @@ void CdxFile::writeRaw(uint32_t offset, const void* buf, size_t len) {
       if (errno == EINTR) continue;
       throw XbaseError(name_ + ": write error at " + hex(offset) + ": " + std::strerror(errno));
     }
+    if (done == 0) ++writes_;
     done += static_cast<size_t>(r);
   }
   onDisk_ = std::max<uint64_t>(onDisk_, static_cast<uint64_t>(offset) + len);

@@ -167,7 +167,8 @@ class CdxFile {
   // Forgets the changes not written yet: pages and headers are read again from the file. Gives
   // back exactly the index as it was at the last flush when writes() has not moved since then.
   void discard();
-  // The writes to the file so far (pages and header fields), to tell whether discard() is exact.
+  // The writes that reached the file so far (pages and header fields, even a write that failed
+  // part-way), to tell whether discard() is exact.
   uint64_t writes() const { return writes_; }
 
   // Structural check of one tag as stored: page kinds and levels, key counts, leaf bit widths
