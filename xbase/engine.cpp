@@ -441,6 +441,12 @@ std::string f4str(int f) {
     return std::string(r.table->rawField(static_cast<size_t>(r.index)));
   });
 }
+std::string_view f4raw(int f) {
+  return guarded(tableOfHandle(f), std::string_view(), [&] {
+    FieldRef r = fieldOrThrow(f);
+    return r.table->rawField(static_cast<size_t>(r.index));
+  });
+}
 double f4double(int f) {
   return guarded(tableOfHandle(f), 0.0, [&] {
     FieldRef r = fieldOrThrow(f);

@@ -75,6 +75,9 @@ char f4type(int f);
 int f4len(int f);
 int f4decimals(int f);
 std::string f4str(int f);  // the raw text of the field, blanks kept
+// The same bytes where the current record holds them, without a copy: valid until the table
+// moves, appends or closes; empty for an invalid handle.
+std::string_view f4raw(int f);
 double f4double(int f);
 long f4long(int f);
 int f4true(int f);
