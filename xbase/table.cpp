@@ -638,8 +638,7 @@ void Table::flush() {
       }
     }
     dbf_->writeRecord(recno_, record_.data());
-    // A record from before a batch is written at once, with its keys.
-    if (bulk_ && recno_ < bulkFirst_ && cdx_) cdx_->flush();
+    if (bulk_ && recno_ < bulkFirst_) bulkChangedOlder_ = true;
     dateDue_ = true;
     original_ = record_;
   } catch (const std::exception& e) {
@@ -795,6 +794,7 @@ void Table::beginBulk() {
   bulk_ = true;
   bulkFirst_ = dbf_->recordCount() + 1;
   bulkIndexWrites_ = cdx_ ? cdx_->writes() : 0;
+  bulkChangedOlder_ = false;
   dbf_->holdAppends(true);
 }
 
@@ -851,11 +851,12 @@ std::string Table::abandonBulk(const std::string& why) {
   return problem;
 }
 
-// Exact when the index was not written since the batch began: it is read again. Otherwise the
-// batch's keys are taken out and the pages written.
+// Exact when the index was not written since the batch began and holds nothing else: it is read
+// again. Otherwise (also to keep the keys of older records changed meanwhile) the batch's keys
+// are taken out and the pages written.
 void Table::restoreIndex(uint32_t kept) {
   if (!cdx_) return;
-  if (cdx_->writes() == bulkIndexWrites_) {
+  if (!bulkChangedOlder_ && cdx_->writes() == bulkIndexWrites_) {
     cdx_->discard();
     return;
   }

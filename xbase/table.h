@@ -105,11 +105,11 @@ class Table : private RecordView {
   // many), then the index pages they changed, each once, then the header's record count, date
   // and change counter, once. Other programs see all of the batch's records when endBulk has
   // returned and none of them before; the index is whole whenever the lock is free. The batch's
-  // own records can be read, changed and positioned on meanwhile; changes to older records are
-  // written at once, as outside a batch.
+  // own records can be read, changed and positioned on meanwhile; a change to an older record is
+  // written at once, its keys with the batch's, and is kept when the batch fails.
   // When a step fails (an append, the records, the index or the header), the batch is given up
-  // at once and the error thrown: none of its records are counted, the index is as it was before
-  // the batch, the records written are cut off the file again and the lock is released; a later
+  // at once and the error thrown: none of its records are counted, the index holds none of their
+  // keys, the records written are cut off the file again and the lock is released; a later
   // endBulk then throws too, saying so. Closing a table (or rewind()) ends an open batch as
   // endBulk does.
   void beginBulk();
@@ -217,14 +217,15 @@ class Table : private RecordView {
   int lockTimeoutMs_ = 30000;
   int writeDepth_ = 0;
   bool bulk_ = false;
-  uint32_t bulkFirst_ = 0;        // the first record of the batch
-  uint64_t bulkIndexWrites_ = 0;  // the index's writes when the batch began
-  std::string bulkFailure_;       // why the last batch was given up, until endBulk says so
-  bool pendingAppend_ = false;    // the current record is new, not yet on disk; write lock held
-  bool dateDue_ = false;          // a record was rewritten: stamp the header's date
-  bool locksHeld_ = false;        // record or file locks taken through this table
-  bool countStale_ = true;        // the record count may have changed since it was read
-  uint32_t cdxCounter_ = 0;       // the index's change counter when records were last trusted
+  uint32_t bulkFirst_ = 0;         // the first record of the batch
+  uint64_t bulkIndexWrites_ = 0;   // the index's writes when the batch began
+  bool bulkChangedOlder_ = false;  // a record from before the batch was changed in it
+  std::string bulkFailure_;        // why the last batch was given up, until endBulk says so
+  bool pendingAppend_ = false;     // the current record is new, not yet on disk; write lock held
+  bool dateDue_ = false;           // a record was rewritten: stamp the header's date
+  bool locksHeld_ = false;         // record or file locks taken through this table
+  bool countStale_ = true;         // the record count may have changed since it was read
+  uint32_t cdxCounter_ = 0;        // the index's change counter when records were last trusted
 };
 
 }  // namespace kv::xbase

@@ -171,6 +171,36 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, BatchFailure,
                                            FailureCase{"records held past 64 KB", ".dbf", 1, 2500,
                                                        2}));
 
+TEST(TableBatch, AChangeToAnOlderRecordOutlivesTheFailedBatch) {
+  TempDir dir;
+  Table::create(dir.file("o"), fields(), tags());
+  auto t = Table::open(dir.file("o"));
+  for (int i = 1; i <= 10; ++i) {
+    t->appendBlank();
+    t->setField(0, Value::num(i));
+    t->setField(2, Value::chars("old " + std::to_string(i)));
+  }
+  t->flush();
+  t->beginBulk();
+  ASSERT_EQ(t->go(4), kOk);
+  t->setField(2, Value::chars("renamed"));
+  for (int i = 0; i < 3; ++i) {
+    t->appendBlank();
+    t->setField(0, Value::num(99));
+  }
+  // The change is in the file already, its keys only in memory; the batch's records fail.
+  failWrite(".dbf", 1);
+  EXPECT_THROW(t->endBulk(), XbaseError);
+  SetWriteFaultHook({});
+  auto other = Table::open(dir.file("o"));
+  EXPECT_EQ(other->recordCount(), 10u);
+  EXPECT_EQ(other->checkIndex(), "");
+  other->selectTag(other->findTag("NAME"));
+  ASSERT_EQ(other->seek("RENAMED"), kOk);
+  EXPECT_EQ(other->recno(), 4u);
+  EXPECT_EQ(other->seek("OLD 4"), kAfter);
+}
+
 TEST(TableBatch, ClosingEndsAnOpenBatch) {
   TempDir dir;
   Table::create(dir.file("c"), fields(), tags());
