@@ -209,18 +209,22 @@ bool TPackage::SaveDangerLines(int t, long shipmentId, const std::vector<const T
       written[i][static_cast<size_t>(line)] = true;
     }
   }
+  if (left == 0) return true;
+  if (!io::BeginAppends(t, error)) return false;
   for (size_t i = 0; i < packages.size(); ++i) {
     for (int line = 0; line < packages[i]->dangerCount_; ++line) {
       if (written[i][static_cast<size_t>(line)]) continue;
       if (xbase::d4appendBlank(t) != 0) {
         error =
             "cannot add a dangerous-goods record: " + xbase::code4errorText(xbase::d4context(t));
+        std::string ignored;
+        io::EndAppends(t, ignored);  // the batch is given up: the first error stands
         return false;
       }
       packages[i]->WriteDangerLine(t, line);
     }
   }
-  return true;
+  return io::EndAppends(t, error);
 }
 
 void TPackage::WriteFields(int t) const {

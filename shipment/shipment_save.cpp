@@ -212,12 +212,18 @@ bool TShipment::WritePackageRecords(int t, size_t count) {
       --left;
     }
   }
+  if (left == 0) return true;
+  if (!io::BeginAppends(t, error_)) return false;
   for (size_t i = 0; i < count; ++i) {
     if (placed[i]) continue;
-    if (!Append(t)) return false;
+    if (!Append(t)) {
+      std::string ignored;
+      io::EndAppends(t, ignored);  // the batch is given up: the first error stands
+      return false;
+    }
     Packages[i]->WriteFields(t);
   }
-  return true;
+  return io::EndAppends(t, error_);
 }
 
 bool TShipment::WriteDangerRecords(int t, size_t count) {
@@ -238,13 +244,19 @@ bool TShipment::SaveInvoiceLines(const std::string& invoicePath) {
   if (!inv) return false;
   if (io::SeekLive(inv.Handle(), "SHIPMENTID", SHIPMENTID)) return true;
   std::erase(InvoiceLines, nullptr);
+  if (InvoiceLines.empty()) return inv.Close(error_);
   const bool usFields = CARRIER != 0;
+  if (!io::BeginAppends(inv.Handle(), error_)) return false;
   for (const auto& line : InvoiceLines) {
     line->SHIPMENTID = SHIPMENTID;
     line->INVOICE_NO = INVOICE_NO;
-    if (!line->Save(inv.Handle(), usFields, error_)) return false;
+    if (!line->Save(inv.Handle(), usFields, error_)) {
+      std::string ignored;
+      io::EndAppends(inv.Handle(), ignored);  // the batch is given up: the first error stands
+      return false;
+    }
   }
-  return inv.Close(error_);
+  return io::EndAppends(inv.Handle(), error_) && inv.Close(error_);
 }
 
 }  // namespace kv::shipment

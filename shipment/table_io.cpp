@@ -152,17 +152,21 @@ Target TargetOf(int t, std::string_view field, bool optional) {
 
 // Writes are skipped when the field already holds exactly the bytes they would write, so a
 // record saved unchanged is not written again (and its table not locked for it).
-bool Holds(const Target& target, const std::string& raw) {
-  return target.info != nullptr && xbase::f4str(target.f) == raw;
+bool Holds(const Target& target, std::string_view raw) {
+  return target.info != nullptr && xbase::f4raw(target.f) == raw;
 }
 
 void AssignText(const Target& target, std::string_view value) {
   if (target.f == 0) return;
   value = UpToNul(value);
   if (target.info != nullptr && target.info->type != 'N' && target.info->type != 'F') {
-    std::string raw(value.substr(0, target.info->length));
-    raw.resize(target.info->length, ' ');
-    if (Holds(target, raw)) return;
+    // The field holds the text cut to its width and padded with blanks.
+    const std::string_view want = value.substr(0, target.info->length);
+    const std::string_view have = xbase::f4raw(target.f);
+    if (have.size() == target.info->length && have.substr(0, want.size()) == want &&
+        have.find_first_not_of(' ', want.size()) == std::string_view::npos) {
+      return;
+    }
   }
   xbase::f4assign(target.f, value);
 }
@@ -174,8 +178,7 @@ bool HoldsNumber(const Target& target, double value) {
                                       1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
   const xbase::FieldInfo& info = *target.info;
   if (info.decimals >= std::size(kUnits)) return false;
-  const std::string raw = xbase::f4str(target.f);
-  if (raw.find_first_not_of(' ') == std::string::npos) return false;
+  if (xbase::f4raw(target.f).find_first_not_of(' ') == std::string_view::npos) return false;
   return std::fabs(xbase::f4double(target.f) - value) < 0.25 * kUnits[info.decimals];
 }
 
@@ -352,6 +355,18 @@ bool TOpenTable::Close(std::string& error) {
   t_ = 0;
   if (xbase::d4close(t) == 0) return true;
   error = "cannot write " + path_ + ": " + xbase::code4errorText(cb_);
+  return false;
+}
+
+bool BeginAppends(int t, std::string& error) {
+  if (xbase::d4batchBegin(t) == 0) return true;
+  error = "cannot add records: " + xbase::code4errorText(xbase::d4context(t));
+  return false;
+}
+
+bool EndAppends(int t, std::string& error) {
+  if (xbase::d4batchEnd(t) == 0) return true;
+  error = xbase::code4errorText(xbase::d4context(t));
   return false;
 }
 

@@ -89,6 +89,13 @@ class TOpenTable {
 // optional lookup reports nothing then, the other one sets the engine's error text).
 int FieldOf(int t, std::string_view field, bool optional);
 
+// A batch of appends to the open table `t` (xbase::d4batchBegin): the records appended from
+// BeginAppends to EndAppends take the table's write lock once and reach the file, the index and
+// the header together, and other programs see all of them or none. Each returns false with
+// `error` set when it fails; a batch that failed added none of its records.
+bool BeginAppends(int t, std::string& error);
+bool EndAppends(int t, std::string& error);
+
 // Seeks `id` in the selected numeric tag over `field` and stops on the first record of that id
 // not marked deleted. True when positioned on one.
 bool SeekLive(int t, std::string_view field, long id);

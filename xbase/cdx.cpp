@@ -226,40 +226,51 @@ struct CdxFile::PathStep {
 CdxFile::CdxFile(int fd, std::string name, size_t cachePages)
     : fd_(fd), name_(std::move(name)), capacity_(std::max<size_t>(cachePages, 16)) {}
 
-// The start of the file that is mapped: the directory header and, in most files, the headers of
-// the tags. Only bytes the file holds are ever touched.
+// The start of the file that a reader maps: the directory header and, in most files, the
+// headers of the tags. A writer maps the largest file an index can be (address space only), so
+// that the pages it changes are stored into the mapping, without a system call each. Only bytes
+// the file holds are ever touched: pages past its end are written with pwrite, which makes the
+// file longer, and an index file never gets shorter while it is open (the pages a change frees
+// stay in the file, on the free list).
 constexpr size_t kMapBytes = 64 * 1024;
+constexpr size_t kWriteMapBytes = size_t{1} << 32;
 
 CdxFile::~CdxFile() {
-  if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapBytes);
+  if (map_) ::munmap(const_cast<uint8_t*>(map_), mapLength_);
 }
 
 // Without the mapping (a file system that cannot map files) headers are read and written with
 // system calls. A descriptor opened for writing gets a writable mapping: the small header fields
-// every change rewrites are stored into it, and other processes see them as they would see a
-// write.
+// every change rewrites, and the pages, are stored into it, and other processes see them as they
+// would see a write. Where the address space is limited, the mapping covers only the headers.
 void CdxFile::mapHeader() {
   const int mode = ::fcntl(fd_, F_GETFL);
   if (mode >= 0 && (mode & O_ACCMODE) == O_RDWR) {
-    void* m = ::mmap(nullptr, kMapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (m != MAP_FAILED) {
+    for (size_t length : {kWriteMapBytes, kMapBytes}) {
+      void* m = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+      if (m == MAP_FAILED) continue;
       map_ = static_cast<volatile uint8_t*>(m);
+      mapLength_ = length;
       mapWritable_ = true;
       return;
     }
   }
   void* m = ::mmap(nullptr, kMapBytes, PROT_READ, MAP_SHARED, fd_, 0);
-  if (m != MAP_FAILED) map_ = static_cast<volatile uint8_t*>(m);
+  if (m != MAP_FAILED) {
+    map_ = static_cast<volatile uint8_t*>(m);
+    mapLength_ = kMapBytes;
+  }
 }
 
 void CdxFile::writeHeaderFields(uint32_t offset, const uint8_t* buf, size_t len) {
-  if (!mapWritable_ || offset + len > std::min<uint64_t>(onDisk_, kMapBytes)) {
+  if (!mapWritable_ || offset + len > std::min<uint64_t>(onDisk_, mapLength_)) {
     writeRaw(offset, buf, len);
     return;
   }
   if (const int injected = InjectedWriteFault(name_)) {
     throw XbaseError(name_ + ": write error at " + hex(offset) + ": " + std::strerror(injected));
   }
+  ++writes_;
   // What was written before (the pages) is visible before these fields are.
   std::atomic_thread_fence(std::memory_order_release);
   for (size_t i = 0; i < len; ++i) map_[offset + i] = buf[i];
@@ -546,9 +557,15 @@ void CdxFile::readRaw(uint32_t offset, void* buf, size_t len) const {
   }
 }
 
+// writes_ counts the writes that reached the file, even in part.
 void CdxFile::writeRaw(uint32_t offset, const void* buf, size_t len) {
   if (const int injected = InjectedWriteFault(name_)) {
     throw XbaseError(name_ + ": write error at " + hex(offset) + ": " + std::strerror(injected));
+  }
+  if (mapWritable_ && offset + len <= std::min<uint64_t>(onDisk_, mapLength_)) {
+    ++writes_;
+    std::memcpy(const_cast<uint8_t*>(map_) + offset, buf, len);
+    return;
   }
   const auto* p = static_cast<const uint8_t*>(buf);
   size_t done = 0;
@@ -558,6 +575,7 @@ void CdxFile::writeRaw(uint32_t offset, const void* buf, size_t len) {
       if (errno == EINTR) continue;
       throw XbaseError(name_ + ": write error at " + hex(offset) + ": " + std::strerror(errno));
     }
+    if (done == 0) ++writes_;
     done += static_cast<size_t>(r);
   }
   onDisk_ = std::max<uint64_t>(onDisk_, static_cast<uint64_t>(offset) + len);
@@ -729,14 +747,7 @@ void CdxFile::touch(TagState& t) {
 }
 
 void CdxFile::flush() {
-  // Only the pages changed since the last flush are visited, in file order.
-  std::sort(dirtyPages_.begin(), dirtyPages_.end());
-  dirtyPages_.erase(std::unique(dirtyPages_.begin(), dirtyPages_.end()), dirtyPages_.end());
-  for (uint32_t offset : dirtyPages_) {
-    const NodePtr* node = cached(offset);
-    if (node && (*node)->dirty) writeNode(**node);
-  }
-  dirtyPages_.clear();
+  writeDirtyPages();
   auto writeFields = [&](TagState& t, uint32_t freeField) {
     if (!t.headerDirty) return;
     uint8_t h[12];
@@ -756,6 +767,73 @@ void CdxFile::flush() {
   modified_ = false;
 }
 
+// Only the pages changed since the last flush are visited, in file order; a run of neighbouring
+// pages goes to the file in one write.
+void CdxFile::writeDirtyPages() {
+  std::sort(dirtyPages_.begin(), dirtyPages_.end());
+  dirtyPages_.erase(std::unique(dirtyPages_.begin(), dirtyPages_.end()), dirtyPages_.end());
+  std::vector<uint8_t> run;
+  uint32_t runStart = 0;
+  std::vector<Node*> inRun;
+  auto writeRun = [&] {
+    if (run.empty()) return;
+    writeRaw(runStart, run.data(), run.size());
+    for (Node* n : inRun) n->dirty = false;
+    run.clear();
+    inRun.clear();
+  };
+  for (uint32_t offset : dirtyPages_) {
+    const NodePtr* node = cached(offset);
+    if (!node || !(*node)->dirty) continue;
+    if (!run.empty() && offset != runStart + run.size()) writeRun();
+    if (run.empty()) runStart = offset;
+    run.resize(run.size() + kPageSize);
+    cdx::encodePage(**node, run.data() + run.size() - kPageSize);
+    inRun.push_back(node->get());
+  }
+  writeRun();
+  dirtyPages_.clear();
+}
+
+void CdxFile::discard() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    throw XbaseError(name_ + ": cannot read file size: " + std::strerror(errno));
+  }
+  dirtyPages_.clear();
+  modified_ = false;
+  reload(static_cast<int64_t>(st.st_size));
+}
+
+// Forgets every page and header read so far and reads the directory and tag headers again,
+// keeping the key types the table layer told.
+void CdxFile::reload(int64_t size) {
+  std::vector<TagState> told;
+  for (auto& t : tags_) {
+    if (t->typeSet) told.push_back(*t);
+  }
+  cache_.clear();
+  slots_.clear();
+  ++generation_;
+  if (size < static_cast<int64_t>(kHeaderSize + kPageSize) || size % kPageSize != 0) {
+    throw XbaseError(name_ + ": size " + std::to_string(size) + " is not a valid index size");
+  }
+  fileSize_ = static_cast<uint64_t>(size);
+  onDisk_ = fileSize_;
+  loadDirectory();
+  for (auto& t : tags_) {
+    for (auto& old : told) {
+      if (old.header == t->header && old.info.name == t->info.name &&
+          old.info.keyExpr == t->info.keyExpr && old.info.keyLength == t->info.keyLength) {
+        t->pad = old.pad;
+        t->info.keyType = old.info.keyType;
+        t->typeSet = true;
+      }
+    }
+  }
+  rebuildInfos();
+}
+
 bool CdxFile::refresh() {
   if (modified_ || dir_->headerDirty) flush();
   // Every writer bumps the change counter of the file header, so a look at it tells whether
@@ -772,31 +850,8 @@ bool CdxFile::refresh() {
   if (::fstat(fd_, &st) != 0) {
     throw XbaseError(name_ + ": cannot read file size: " + std::strerror(errno));
   }
-  // Someone else wrote: forget everything read so far, keeping the key types we were told.
-  std::vector<TagState> told;
-  for (auto& t : tags_) {
-    if (t->typeSet) told.push_back(*t);
-  }
-  cache_.clear();
-  slots_.clear();
-  ++generation_;
-  if (st.st_size < static_cast<off_t>(kHeaderSize + kPageSize) || st.st_size % kPageSize != 0) {
-    throw XbaseError(name_ + ": size " + std::to_string(st.st_size) + " is not a valid index size");
-  }
-  fileSize_ = static_cast<uint64_t>(st.st_size);
-  onDisk_ = fileSize_;
-  loadDirectory();
-  for (auto& t : tags_) {
-    for (auto& old : told) {
-      if (old.header == t->header && old.info.name == t->info.name &&
-          old.info.keyExpr == t->info.keyExpr && old.info.keyLength == t->info.keyLength) {
-        t->pad = old.pad;
-        t->info.keyType = old.info.keyType;
-        t->typeSet = true;
-      }
-    }
-  }
-  rebuildInfos();
+  // Someone else wrote: forget everything read so far.
+  reload(static_cast<int64_t>(st.st_size));
   return true;
 }
 

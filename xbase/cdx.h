@@ -164,6 +164,12 @@ class CdxFile {
   uint32_t changeCounter() const;
   // Writes dirty pages and the headers' change counters.
   void flush();
+  // Forgets the changes not written yet: pages and headers are read again from the file. Gives
+  // back exactly the index as it was at the last flush when writes() has not moved since then.
+  void discard();
+  // The writes that reached the file so far (pages and header fields, even a write that failed
+  // part-way), to tell whether discard() is exact.
+  uint64_t writes() const { return writes_; }
 
   // Structural check of one tag as stored: page kinds and levels, key counts, leaf bit widths
   // and masks, the free-bytes formula, duplicate and trailing counts, key order (unique keys
@@ -201,6 +207,8 @@ class CdxFile {
   void writeHeaderFields(uint32_t offset, const uint8_t* buf, size_t len);
   void headerFields(uint8_t* out) const;  // the file header's first 12 bytes as they are now
   void writeRaw(uint32_t offset, const void* buf, size_t len);
+  void writeDirtyPages();
+  void reload(int64_t size);
   void checkPageOffset(uint32_t offset) const;
 
   // Tags and headers.
@@ -236,6 +244,7 @@ class CdxFile {
 
   int fd_;
   volatile uint8_t* map_ = nullptr;  // the start of the file, shared
+  size_t mapLength_ = 0;
   bool mapWritable_ = false;
   uint64_t onDisk_ = 0;  // bytes the file is known to hold
   std::string name_;
@@ -245,6 +254,7 @@ class CdxFile {
   bool modified_ = false;  // something changed since the last flush
   uint64_t generation_ = 1;
   mutable uint64_t pageReads_ = 0;
+  uint64_t writes_ = 0;
 
   std::unique_ptr<TagState> dir_;
   std::vector<std::unique_ptr<TagState>> tags_;  // ordered by header offset

@@ -20,6 +20,7 @@
 // (4 bits for keys of 8 to 15 bytes, 5 for 16 to 31, ...). An entry is at least 3 bytes, and one
 // byte longer while the page's highest record number does not fit in the bits left over.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "xbase/cdx.h"
@@ -58,8 +59,22 @@ uint8_t bitLength(uint32_t v) {
   return bits;
 }
 
+static_assert(std::endian::native == std::endian::little,
+              "keys are compared as little-endian words");
+
+uint64_t word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Eight bytes at a time: the first differing byte is the lowest set byte of the difference.
 uint32_t commonPrefix(const char* a, const char* b, uint32_t n) {
   uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = word(a + i) ^ word(b + i);
+    if (x != 0) return i + static_cast<uint32_t>(std::countr_zero(x) / 8);
+  }
   while (i < n && a[i] == b[i]) ++i;
   return i;
 }
@@ -133,7 +148,13 @@ LeafWidths leafWidths(uint16_t keyLength, uint32_t maxRecno) {
 }
 
 uint32_t trailCount(const char* key, uint16_t keyLength, char pad) {
+  // Eight bytes at a time from the end: the last byte in memory is the word's highest.
+  const uint64_t pads = 0x0101010101010101ull * static_cast<uint8_t>(pad);
   uint32_t t = 0;
+  for (; t + 8 <= keyLength; t += 8) {
+    const uint64_t x = word(key + keyLength - t - 8) ^ pads;
+    if (x != 0) return t + static_cast<uint32_t>(std::countl_zero(x) / 8);
+  }
   while (t < keyLength && key[keyLength - 1 - t] == pad) ++t;
   return t;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -89,6 +90,8 @@ bool knownVersion(uint8_t v) {
 
 // Record blocks are read about this many bytes at a time.
 constexpr uint32_t kBlockBytes = 8192;
+// Held appends go to the file once they take this many bytes.
+constexpr size_t kHeldBytes = 64 * 1024;
 constexpr size_t kMapBytes = 4096;
 
 DbfFile::~DbfFile() {
@@ -214,6 +217,8 @@ void DbfFile::readHeader() {
 }
 
 bool DbfFile::refresh() {
+  // Holding appends, this handle has the write lock and knows the count better than the header.
+  if (holding_) return false;
   unsigned char h[kMarkedHeaderBytes];
   markedHeader(h);
   uint32_t count = le32(h + 4);
@@ -334,6 +339,11 @@ void DbfFile::readRecord(uint32_t recno, char* buffer) const {
   if (recno < 1 || recno > recordCount_) {
     throw XbaseError("record " + std::to_string(recno) + " is outside " + path_);
   }
+  if (recno > inFile()) {
+    std::memcpy(buffer, held_.data() + static_cast<size_t>(recno - heldFrom_) * recordLength_,
+                recordLength_);
+    return;
+  }
   if (!map_) {
     preadAll(fd_, buffer, recordLength_,
              static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_,
@@ -353,7 +363,7 @@ void DbfFile::readRecord(uint32_t recno, char* buffer) const {
   const size_t at = static_cast<size_t>((recno - 1) % blockRecords_) * recordLength_;
   if (cache.copy(epoch_, block, at, recordLength_, buffer)) return;
   const uint32_t first = block * blockRecords_ + 1;
-  const uint32_t n = std::min(blockRecords_, recordCount_ - first + 1);
+  const uint32_t n = std::min(blockRecords_, inFile() - first + 1);
   std::string bytes(static_cast<size_t>(n) * recordLength_, '\0');
   const int64_t readAt = DbfBlockCache::clockMs();
   preadAll(fd_, bytes.data(), bytes.size(),
@@ -369,6 +379,11 @@ void DbfFile::writeRecord(uint32_t recno, const char* buffer) {
     throw XbaseError("record " + std::to_string(recno) + " is outside " + path_);
   }
   unmarked_ = true;
+  if (recno > inFile()) {
+    std::memcpy(held_.data() + static_cast<size_t>(recno - heldFrom_) * recordLength_, buffer,
+                recordLength_);
+    return;
+  }
   pwriteAll(fd_, buffer, recordLength_,
             static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_,
             path_);
@@ -383,6 +398,14 @@ uint32_t DbfFile::appendRecord(const char* buffer, bool countNow) {
   if (readOnly_) throw XbaseError(path_ + " is read-only");
   if (recordCount_ >= kMaxRecords) throw XbaseError(path_ + " is full");
   const uint32_t recno = recordCount_ + 1;
+  if (holding_) {
+    if (held_.empty()) heldFrom_ = recno;
+    held_.append(buffer, recordLength_);
+    unmarked_ = true;
+    recordCount_ = recno;
+    if (held_.size() >= kHeldBytes) writeHeld();
+    return recno;
+  }
   std::string out(buffer, recordLength_);
   out.push_back('\x1A');
   unmarked_ = true;
@@ -398,6 +421,7 @@ uint32_t DbfFile::appendRecord(const char* buffer, bool countNow) {
 // When the header is as this handle last saw it, nobody else changed the table since, and the
 // blocks read under it (patched by this handle's own writes) stay valid under the new header.
 void DbfFile::writeCount() {
+  writeHeld();  // a record is in the file before the header counts it
   unsigned char h[kMarkedHeaderBytes];
   markedHeader(h);
   const bool ours = seenValid_ && std::memcmp(h, seen_, kMarkedHeaderBytes) == 0;
@@ -413,6 +437,50 @@ void DbfFile::writeCount() {
   writeMarkedHeader(h);
   unmarked_ = false;
   if (ours) std::memcpy(seen_, h, kMarkedHeaderBytes);
+}
+
+void DbfFile::holdAppends(bool on) {
+  if (!on) writeHeld();
+  holding_ = on;
+}
+
+void DbfFile::writeHeld() {
+  if (held_.empty()) return;
+  const off_t at =
+      static_cast<off_t>(headerLength_) + static_cast<off_t>(heldFrom_ - 1) * recordLength_;
+  held_.push_back('\x1A');
+  try {
+    pwriteAll(fd_, held_.data(), held_.size(), at, path_);
+  } catch (...) {
+    held_.pop_back();
+    throw;
+  }
+  if (seenValid_) {
+    for (uint32_t b = blockOf(heldFrom_); b <= blockOf(recordCount_); ++b) {
+      DbfBlockCache::instance().erase(epoch_, b);
+    }
+  }
+  held_.clear();
+}
+
+void DbfFile::abandonAppends(uint32_t count) {
+  held_.clear();
+  if (count >= recordCount_) return;
+  recordCount_ = count;
+  dropCache();
+  unsigned char h[kMarkedHeaderBytes];
+  markedHeader(h);
+  struct stat st {};
+  const off_t end = static_cast<off_t>(headerLength_) + static_cast<off_t>(count) * recordLength_;
+  if (le32(h + 4) > count || ::fstat(fd_, &st) != 0 || st.st_size <= end + 1) return;
+  // Best effort: what is left beyond the count is never read, and the next append overwrites it.
+  try {
+    char eof = '\x1A';
+    pwriteAll(fd_, &eof, 1, end, path_);
+    if (::ftruncate(fd_, end + 1) != 0) return;
+  } catch (const XbaseError&) {
+    if (::ftruncate(fd_, end) != 0) return;
+  }
 }
 
 void DbfFile::touchDate() {
@@ -524,17 +592,31 @@ void DbfFile::unlockAll() {
   unlockRange(kWriteLockByte, 0);
 }
 
+namespace {
+
+// The digits of d with `decimals` decimals, right-aligned in `length` characters, as printf's
+// "%*.*f" gives them; false when they do not fit.
+bool fixedDigits(double d, int length, int decimals, std::string& out) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, decimals);
+  if (ec != std::errc() || end - buf > length) return false;
+  const auto n = static_cast<size_t>(end - buf);
+  out.assign(static_cast<size_t>(length) - n, ' ');
+  out.append(buf, n);
+  return true;
+}
+
+}  // namespace
+
 std::string formatNumber(double d, int length, int decimals) {
   if (length <= 0) return {};
-  char buf[64];
   if (!std::isfinite(d)) return std::string(static_cast<size_t>(length), '*');
-  int n = std::snprintf(buf, sizeof buf, "%*.*f", length, decimals, d);
-  if (n < 0 || n > length) {
-    // Too wide with its decimals: dBase drops decimals before giving up.
-    n = std::snprintf(buf, sizeof buf, "%*.0f", length, d);
-    if (n < 0 || n > length) return std::string(static_cast<size_t>(length), '*');
+  std::string out;
+  // Too wide with its decimals: dBase drops decimals before giving up.
+  if (fixedDigits(d, length, std::max(decimals, 0), out) || fixedDigits(d, length, 0, out)) {
+    return out;
   }
-  return std::string(buf, static_cast<size_t>(n));
+  return std::string(static_cast<size_t>(length), '*');
 }
 
 std::string formatField(const FieldInfo& field, const Value& value) {

@@ -71,7 +71,7 @@ class DbfFile {
   // The number of records, as of the last refresh. Never more than the file holds.
   uint32_t recordCount() const { return recordCount_; }
   // Re-reads the record count from the header (another program may have appended).
-  // Returns true when it changed.
+  // Returns true when it changed. Nothing while appends are held (see holdAppends).
   bool refresh();
 
   // How the file's length agrees with its header, read now: the records the header counts, the
@@ -98,6 +98,18 @@ class DbfFile {
   uint32_t appendRecord(const char* buffer, bool countNow = true);
   // Writes the record count (and today's date) into the header and raises the change counter.
   void writeCount();
+
+  // Held appends (a batch under one write lock): while on, appended records are kept in memory
+  // (readable and writable here like any other) and reach the file together, by writeHeld() or
+  // whenever a good many are held; the header counts none of them until writeCount(). The
+  // caller holds the write lock throughout.
+  void holdAppends(bool on);
+  // Writes the held records and the end-of-file mark after them, in one write.
+  void writeHeld();
+  // Forgets the records after the first `count` that the header does not count yet (a batch
+  // that failed): held ones are dropped, written ones cut off the file (as far as the file
+  // allows; records beyond the header's count are never read either way).
+  void abandonAppends(uint32_t count);
   // Cuts the table to `count` records (pack and zap); the caller holds the file lock.
   void truncate(uint32_t count);
   // Makes the header count `count` records and ends the file right after them (the repair of a
@@ -130,6 +142,8 @@ class DbfFile {
   void markedHeader(unsigned char* out) const;
   void writeMarkedHeader(const unsigned char* h);
   uint32_t blockOf(uint32_t recno) const { return (recno - 1) / blockRecords_; }
+  // The records the file holds as far as this handle knows: the held ones are not there yet.
+  uint32_t inFile() const { return held_.empty() ? recordCount_ : heldFrom_ - 1; }
   bool lockRange(int64_t start, int64_t length, int timeoutMs);
   void unlockRange(int64_t start, int64_t length);
 
@@ -149,6 +163,9 @@ class DbfFile {
   bool mapWritable_ = false;
   uint32_t blockRecords_ = 1;  // records per cached block
   bool unmarked_ = false;      // records written since the change counter was last raised
+  bool holding_ = false;       // appends are held in memory (see holdAppends)
+  uint32_t heldFrom_ = 0;      // the first record held, when any are
+  std::string held_;           // the held records, in order
   // What the header said when the blocks of epoch_ were read; not valid: nothing is cached.
   mutable unsigned char seen_[kMarkedHeaderBytes] = {};
   mutable bool seenValid_ = false;

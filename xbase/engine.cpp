@@ -308,6 +308,18 @@ int d4appendBlank(int t) {
     return 0;
   });
 }
+int d4batchBegin(int t) {
+  return guarded(t, -1, [&] {
+    tableOrThrow(t)->beginBulk();
+    return 0;
+  });
+}
+int d4batchEnd(int t) {
+  return guarded(t, -1, [&] {
+    tableOrThrow(t)->endBulk();
+    return 0;
+  });
+}
 int d4delete(int t) {
   return guarded(t, -1, [&] {
     tableOrThrow(t)->markDeleted(true);
@@ -427,6 +439,12 @@ std::string f4str(int f) {
   return guarded(tableOfHandle(f), std::string(), [&] {
     FieldRef r = fieldOrThrow(f);
     return std::string(r.table->rawField(static_cast<size_t>(r.index)));
+  });
+}
+std::string_view f4raw(int f) {
+  return guarded(tableOfHandle(f), std::string_view(), [&] {
+    FieldRef r = fieldOrThrow(f);
+    return r.table->rawField(static_cast<size_t>(r.index));
   });
 }
 double f4double(int f) {

@@ -46,6 +46,13 @@ int d4seekDouble(int t, double key);
 int d4seekNextDouble(int t, double key);
 
 int d4appendBlank(int t);
+// A batch of appends (see Table::beginBulk): the appends between d4batchBegin and d4batchEnd
+// take the table's write lock once and reach other programs together, when d4batchEnd returns
+// 0. A failure on the way (of an append or of d4batchEnd) gives up the whole batch: none of its
+// records are added, and that call and d4batchEnd return -1 with the error text. d4close ends
+// a batch still open as d4batchEnd does.
+int d4batchBegin(int t);
+int d4batchEnd(int t);
 int d4delete(int t);
 int d4recall(int t);
 int d4deleted(int t);
@@ -68,6 +75,9 @@ char f4type(int f);
 int f4len(int f);
 int f4decimals(int f);
 std::string f4str(int f);  // the raw text of the field, blanks kept
+// The same bytes where the current record holds them, without a copy: valid until the table
+// moves, appends or closes; empty for an invalid handle.
+std::string_view f4raw(int f);
 double f4double(int f);
 long f4long(int f);
 int f4true(int f);

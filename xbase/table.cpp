@@ -146,6 +146,7 @@ std::unique_ptr<Table> Table::create(std::string_view stationPath,
 }
 
 void Table::rewind() {
+  endBulk();
   unlockAll();
   selected_ = -1;
   cursor_.reset();
@@ -234,7 +235,9 @@ void Table::refreshShared() {
 // A changed index may come with records changed by a program that does not keep the table's
 // change counter (see dbf.h): the records read so far are read again.
 void Table::refreshIndex() {
-  if (!cdx_) return;
+  // In a batch this handle holds the write lock: nobody else changed the index, and its own
+  // pages wait for the end of the batch.
+  if (!cdx_ || bulk_) return;
   if (cdx_->refresh()) dbf_->dropCache();
   cdxCounter_ = cdx_->changeCounter();
 }
@@ -600,8 +603,9 @@ void Table::flush() {
         if (key) cdx_->insertKey(tag.cdxTag, *key, recno);
       }
       original_ = record_;
-    } catch (...) {
+    } catch (const std::exception& e) {
       endWrite();
+      if (bulk_) throw XbaseError(abandonBulk(e.what()));
       throw;
     }
     endWrite();
@@ -634,10 +638,12 @@ void Table::flush() {
       }
     }
     dbf_->writeRecord(recno_, record_.data());
+    if (bulk_ && recno_ < bulkFirst_) bulkChangedOlder_ = true;
     dateDue_ = true;
     original_ = record_;
-  } catch (...) {
+  } catch (const std::exception& e) {
     endWrite();
+    if (bulk_) throw XbaseError(abandonBulk(e.what()));
     throw;
   }
   endWrite();
@@ -783,23 +789,87 @@ void Table::addTags(const std::vector<TagDef>& defs) {
 void Table::beginBulk() {
   flush();
   if (bulk_) return;
+  bulkFailure_.clear();
   beginWrite();
   bulk_ = true;
+  bulkFirst_ = dbf_->recordCount() + 1;
+  bulkIndexWrites_ = cdx_ ? cdx_->writes() : 0;
+  bulkChangedOlder_ = false;
+  dbf_->holdAppends(true);
 }
 
+// The records, then the index pages, then the header that counts the records.
 void Table::endBulk() {
-  if (!bulk_) return;
+  if (!bulk_) {
+    if (bulkFailure_.empty()) return;
+    std::string why = std::move(bulkFailure_);
+    bulkFailure_.clear();
+    throw XbaseError(why);
+  }
   try {
     flush();
-  } catch (...) {
-    bulk_ = false;
+    dbf_->writeHeld();
+    if (cdx_) cdx_->flush();
     dbf_->writeCount();
-    endWrite();
-    throw;
+  } catch (const std::exception& e) {
+    std::string why = bulk_ ? abandonBulk(e.what()) : bulkFailure_;
+    bulkFailure_.clear();
+    throw XbaseError(why);
   }
   bulk_ = false;
-  dbf_->writeCount();
+  dbf_->holdAppends(false);
   endWrite();
+}
+
+std::string Table::abandonBulk(const std::string& why) {
+  bulk_ = false;
+  pendingAppend_ = false;
+  changed_ = false;
+  const uint32_t kept = bulkFirst_ - 1;
+  std::string problem =
+      "the records appended to " + path() + " in this batch were not added: " + why;
+  try {
+    restoreIndex(kept);
+  } catch (const std::exception& e) {
+    problem += "; its index could not be put back (" + std::string(e.what()) +
+               "): the table needs to be reindexed";
+  }
+  dbf_->abandonAppends(kept);
+  dbf_->holdAppends(false);
+  writeDepth_ = 0;
+  dateDue_ = false;
+  dbf_->unlockWrite();
+  countStale_ = true;
+  recno_ = 0;
+  eof_ = true;
+  bof_ = false;
+  record_ = dbf_->blankRecord();
+  original_ = record_;
+  cursor_.reset();
+  cursorTag_ = -1;
+  bulkFailure_ = problem;
+  return problem;
+}
+
+// Exact when the index was not written since the batch began and holds nothing else: it is read
+// again. Otherwise (also to keep the keys of older records changed meanwhile) the batch's keys
+// are taken out and the pages written.
+void Table::restoreIndex(uint32_t kept) {
+  if (!cdx_) return;
+  if (!bulkChangedOlder_ && cdx_->writes() == bulkIndexWrites_) {
+    cdx_->discard();
+    return;
+  }
+  std::string buf(dbf_->recordLength(), ' ');
+  for (uint32_t r = kept + 1; r <= dbf_->recordCount(); ++r) {
+    dbf_->readRecord(r, buf.data());
+    BufferView view(dbf_->fields(), buf, r);
+    for (const auto& tag : tags_) {
+      if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
+      cdx_->removeKey(tag.cdxTag, encodeKey(tag.key.evaluate(view), tag.keyLength), r);
+    }
+  }
+  cdx_->flush();
 }
 
 std::vector<size_t> Table::allTags() const {

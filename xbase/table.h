@@ -100,12 +100,21 @@ class Table : private RecordView {
   // Writes the current record if it changed, with every tag brought up to date.
   void flush();
 
-  // Bulk loading: between beginBulk and endBulk the table's write lock is held once, the header's
-  // record count is written once at the end and index pages are written as the cache needs, so
-  // many appends cost little more than their record writes. Other programs see the new records
-  // after endBulk.
+  // A batch of appends (and bulk loading): between beginBulk and endBulk the table's write lock
+  // is held once; the new records reach the file together (a good many at a time when there are
+  // many), then the index pages they changed, each once, then the header's record count, date
+  // and change counter, once. Other programs see all of the batch's records when endBulk has
+  // returned and none of them before; the index is whole whenever the lock is free. The batch's
+  // own records can be read, changed and positioned on meanwhile; a change to an older record is
+  // written at once, its keys with the batch's, and is kept when the batch fails.
+  // When a step fails (an append, the records, the index or the header), the batch is given up
+  // at once and the error thrown: none of its records are counted, the index holds none of their
+  // keys, the records written are cut off the file again and the lock is released; a later
+  // endBulk then throws too, saying so. Closing a table (or rewind()) ends an open batch as
+  // endBulk does.
   void beginBulk();
   void endBulk();
+  bool inBulk() const { return bulk_; }
 
   void pack();
   void zap();
@@ -186,6 +195,10 @@ class Table : private RecordView {
   void syncCursor();
   void updateUniqueKey(const Tag& tag, const std::optional<std::string>& oldKey,
                        const std::optional<std::string>& newKey);
+  // Gives up a batch that failed (see beginBulk); returns what happened, kept for endBulk too.
+  std::string abandonBulk(const std::string& why);
+  // The index without the keys of records after `kept`.
+  void restoreIndex(uint32_t kept);
 
   std::unique_ptr<DbfFile> dbf_;
   std::unique_ptr<CdxFile> cdx_;
@@ -204,11 +217,15 @@ class Table : private RecordView {
   int lockTimeoutMs_ = 30000;
   int writeDepth_ = 0;
   bool bulk_ = false;
-  bool pendingAppend_ = false;  // the current record is new, not yet on disk; write lock held
-  bool dateDue_ = false;        // a record was rewritten: stamp the header's date
-  bool locksHeld_ = false;      // record or file locks taken through this table
-  bool countStale_ = true;      // the record count may have changed since it was read
-  uint32_t cdxCounter_ = 0;     // the index's change counter when records were last trusted
+  uint32_t bulkFirst_ = 0;         // the first record of the batch
+  uint64_t bulkIndexWrites_ = 0;   // the index's writes when the batch began
+  bool bulkChangedOlder_ = false;  // a record from before the batch was changed in it
+  std::string bulkFailure_;        // why the last batch was given up, until endBulk says so
+  bool pendingAppend_ = false;     // the current record is new, not yet on disk; write lock held
+  bool dateDue_ = false;           // a record was rewritten: stamp the header's date
+  bool locksHeld_ = false;         // record or file locks taken through this table
+  bool countStale_ = true;         // the record count may have changed since it was read
+  uint32_t cdxCounter_ = 0;        // the index's change counter when records were last trusted
 };
 
 }  // namespace kv::xbase

@@ -3,11 +3,15 @@
 // trip that changes only what a load normalises.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 
 #include "shipment/shipment.h"
 #include "tests/shipment/shipment_test_station.h"
+#include "xbase/value.h"
+#include "xbase/write_fault.h"
 
 namespace kv::shipment::test {
 namespace {
@@ -723,6 +727,39 @@ TEST_P(ShipmentTest, SaveAllReportsAMissingTable) {
   EXPECT_NE(s.ErrorText().find("NOPACK"), std::string::npos) << s.ErrorText();
   EXPECT_FALSE(s.Save(st_.data, "NOSHIP"));
   EXPECT_NE(s.ErrorText().find("NOSHIP"), std::string::npos) << s.ErrorText();
+}
+
+// A batch of dangerous-goods lines that cannot reach the index adds none of them and says why;
+// saved again, the shipment gets each line once.
+TEST_P(ShipmentTest, SaveAllAddsAllOfAPackagesLinesOrNone) {
+  station::TSystemSettings& settings = st_.Settings();
+  TShipment s(settings);
+  s.SHIPMENTID = 63;
+  s.PKG_COUNT = 2;
+  for (int i = 0; i < 2; ++i) {
+    s.AppendPackage(std::make_unique<TPackage>(settings));
+    s.Packages.back()->SetDangerLineCount(2);
+    s.Packages.back()->DangerLine(0).IDG_REF_NO = "UN1845";
+    s.Packages.back()->DangerLine(1).IDG_REF_NO = "UN3373";
+  }
+  xbase::SetWriteFaultHook([](const std::string& path) {
+    const std::string name = xbase::asciiUpper(path.substr(path.find_last_of('/') + 1));
+    return name == "DANGER.CDX" ? EIO : 0;
+  });
+  const bool saved = s.SaveAll(st_.data, "SHIPMENT", "INVOICE", "DANGER", "PACKAGE");
+  xbase::SetWriteFaultHook({});
+  EXPECT_FALSE(saved);
+  EXPECT_NE(s.ErrorText().find(std::strerror(EIO)), std::string::npos) << s.ErrorText();
+  EXPECT_TRUE(st_.Records("DANGER").empty());
+  EXPECT_EQ(st_.Records("PACKAGE").size(), 2u);
+
+  ASSERT_TRUE(s.SaveAll(st_.data, "SHIPMENT", "INVOICE", "DANGER", "PACKAGE")) << s.ErrorText();
+  EXPECT_EQ(st_.Records("DANGER").size(), 4u);
+  TShipment back(settings);
+  ASSERT_TRUE(Load(back, 63, false)) << back.ErrorText();
+  ASSERT_EQ(back.Packages.size(), 2u);
+  EXPECT_EQ(back.Packages[1]->DangerLineCount(), 2);
+  EXPECT_EQ(back.Packages[1]->DangerLine(1).IDG_REF_NO, "UN3373");
 }
 
 // ---- The round trip --------------------------------------------------------------------------
