@@ -1,8 +1,10 @@
 // A run of fields of one table written one after another into an export line: the fields are
 // found once, when the run is built for an open table, and each line decodes them from the
-// record's bytes (record_reader.h). A field the table lacks gives an empty field (a flag "N").
+// record's bytes (record_reader.h) straight into the line. A field the table lacks gives an
+// empty field (a flag "N").
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -32,13 +34,17 @@ class TFieldRun {
           f.AddInteger(slot.Integer(record));
           break;
         case kDecimal:
-          f.AddFloat(slot.Number(record));
+          if (int64_t cents = 0; slot.Cents(record, cents)) {
+            f.AddCents(cents);
+          } else {
+            f.AddFloat(slot.Number(record));
+          }
           break;
         case kFlag:
           f.AddFlag(slot.Flag(record));
           break;
         case kDate:
-          f.AddDate(slot.Date(record));
+          f.AddDtos(slot.Text(record));
           break;
       }
     }

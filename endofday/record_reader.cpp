@@ -34,14 +34,27 @@ off_t OffsetOf(const x::DbfFile& f, uint32_t recno) {
   return static_cast<off_t>(f.headerLength()) + static_cast<off_t>(recno - 1) * f.recordLength();
 }
 
-// A numeric field's value, read as the engine reads it (xbase/value.cpp): the digits between
-// the blanks or NULs around them, an optional leading "+", 0 for a blank or unreadable field.
-double NumberOf(std::string_view raw) {
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+std::string_view WithoutBlanks(std::string_view raw) {
   size_t b = 0, e = raw.size();
   while (b < e && (raw[b] == ' ' || raw[b] == '\0')) ++b;
   while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
-  if (b == e) return 0.0;
-  std::string_view t = raw.substr(b, e - b);
+  return raw.substr(b, e - b);
+}
+
+// A numeric field's value, read as the engine reads it (xbase/value.cpp): the digits between
+// the blanks or NULs around them, an optional leading "+", 0 for a blank or unreadable field.
+double NumberOf(std::string_view raw) {
+  std::string_view t = WithoutBlanks(raw);
+  if (t.empty()) return 0.0;
+  if (const TPlainDecimal p = PlainDecimal(t); p.valid) {
+    // Both operands are exact, so the quotient is the double nearest to the text, as
+    // from_chars reads it.
+    const double v = static_cast<double>(p.digits) / kPowersOfTen[p.decimals];
+    return p.negative ? -v : v;
+  }
   if (t.front() == '+') t.remove_prefix(1);
   double d = 0.0;
   if (std::from_chars(t.data(), t.data() + t.size(), d).ec != std::errc()) return 0.0;
@@ -52,6 +65,28 @@ constexpr size_t kWindowBytes = 128 * 1024;
 constexpr int32_t kJulianOfDateZero = 2415019;  // 1899-12-30, day 0 of DateTime
 
 }  // namespace
+
+TPlainDecimal PlainDecimal(std::string_view t) {
+  TPlainDecimal p;
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) p.negative = t[i++] == '-';
+  int count = 0, point = -1;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return {};
+      p.digits = p.digits * 10 + (c - '0');
+    } else if (c == '.' && point < 0) {
+      point = count;
+    } else {
+      return {};
+    }
+  }
+  if (count == 0) return {};
+  p.decimals = point < 0 ? 0 : count - point;
+  p.valid = true;
+  return p;
+}
 
 std::string_view TFieldSlot::Text(const char* record) const {
   return field_ ? std::string_view(record + field_->offset, field_->length) : std::string_view();
@@ -65,6 +100,16 @@ double TFieldSlot::Number(const char* record) const {
   if (v.type == x::Type::Date) return static_cast<double>(v.julian);
   if (v.type == x::Type::Logical) return v.logical ? 1.0 : 0.0;
   return v.number;
+}
+
+bool TFieldSlot::Cents(const char* record, int64_t& cents) const {
+  if (!field_ || (field_->type != 'N' && field_->type != 'F')) return false;
+  const TPlainDecimal p = PlainDecimal(WithoutBlanks(Text(record)));
+  if (!p.valid || p.decimals > 2) return false;
+  cents = p.digits * (p.decimals == 0 ? 100 : p.decimals == 1 ? 10 : 1);
+  if (cents >= 1'000'000'000'000'000) return false;
+  if (p.negative) cents = -cents;
+  return true;
 }
 
 long TFieldSlot::Integer(const char* record) const {

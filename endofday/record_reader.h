@@ -17,6 +17,15 @@
 
 namespace kv::endofday {
 
+// A number written plainly: an optional sign, at most 15 digits and at most one point
+// ("-12.5", "+3", ".25", "7."). `valid` is false for anything else.
+struct TPlainDecimal {
+  bool valid = false, negative = false;
+  int64_t digits = 0;  // the digits without the point
+  int decimals = 0;    // how many of them follow the point
+};
+TPlainDecimal PlainDecimal(std::string_view text);
+
 // One field of a table, found once. A field the table lacks reads "", 0 and false, as the
 // optional-field reads of the engine do.
 class TFieldSlot {
@@ -30,6 +39,9 @@ class TFieldSlot {
   std::string_view Text(const char* record) const;
   // The field as a number: N and F as they show, C through strtod, D its Julian day, L 1 or 0.
   double Number(const char* record) const;
+  // A numeric (N or F) field written with at most two decimals, in hundredths: what
+  // Number(record) * 100 is exactly. False for any other field, where Number reads it.
+  bool Cents(const char* record, int64_t& cents) const;
   // Number rounded half away from zero.
   long Integer(const char* record) const;
   // True for "T", "t", "Y" or "y" in the field's first byte.

@@ -5,6 +5,7 @@
 
 #include "endofday/closeout_queries.h"
 #include "platform/paths.h"
+#include "xbase/value.h"
 
 namespace kv::endofday {
 
@@ -20,14 +21,20 @@ struct TDroppedBytes {
 };
 const TDroppedBytes kDropped;
 
+char* TwoDigits(char* out, int n) {
+  *out++ = static_cast<char>('0' + n / 10);
+  *out++ = static_cast<char>('0' + n % 10);
+  return out;
+}
+
 }  // namespace
 
 TStringFile::TStringFile(std::string_view path) : path_(platform::resolvePath(path).string()) {
-  buffer_.reserve(kBufferSize);
+  buffer_.resize(kFileBufferSize);
   file_ = std::fopen(path_.c_str(), "ab");
   failed_ = file_ == nullptr;
-  // The lines reach the file in large writes; the content is the same.
-  if (file_) std::setvbuf(file_, nullptr, _IOFBF, kFileBufferSize);
+  // The buffer above is the only one: it reaches the file in whole writes.
+  if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
   // "%f" writes the decimal separator of the program's locale.
   const std::lconv* numbers = std::localeconv();
   if (numbers && numbers->decimal_point && numbers->decimal_point[0]) {
@@ -41,50 +48,43 @@ TStringFile::~TStringFile() {
 
 bool TStringFile::Close() {
   if (file_ == nullptr) return !writeFailed_;
-  if (!buffer_.empty()) Write(buffer_);
-  buffer_.clear();
+  Flush();
   if (std::fclose(file_) != 0) writeFailed_ = true;
   file_ = nullptr;
   return !writeFailed_;
 }
 
-void TStringFile::Write(std::string_view bytes) {
-  if (file_ == nullptr || bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) writeFailed_ = true;
-}
-
-void TStringFile::Add(std::string_view piece) {
-  if (buffer_.size() + piece.size() <= kBufferSize) {
-    buffer_ += piece;
-    return;
+void TStringFile::Flush() {
+  if (file_ != nullptr && used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_) {
+    writeFailed_ = true;
   }
-  Write(buffer_);
-  buffer_.assign(piece);
+  used_ = 0;
 }
 
-void TStringFile::EndLine() {
-  buffer_ += "\r\n";
-  Write(buffer_);
-  buffer_.clear();
+void TStringFile::MakeRoom(size_t n) {
+  Flush();
+  if (buffer_.size() < n) buffer_.resize(n);
 }
 
 void TStringFile::AddText(std::string_view value) {
-  const size_t first = value.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
+  const char* b = value.data();
+  const char* e = b + value.size();
+  while (b < e && *b == ' ') ++b;
+  while (e > b && e[-1] == ' ') --e;
+  if (b == e) {
     Add(",");
     return;
   }
-  value = value.substr(first, value.find_last_not_of(' ') - first + 1);
-  field_.resize(value.size() + 3);
-  char* out = field_.data();
+  char* out = Room(static_cast<size_t>(e - b) + 3);
+  char* const start = out;
   *out++ = ',';
   *out++ = '"';
-  for (char c : value) {
-    if (!kDropped.drop[static_cast<unsigned char>(c)]) *out++ = c;
+  for (; b < e; ++b) {
+    *out = *b;
+    out += !kDropped.drop[static_cast<unsigned char>(*b)];
   }
   *out++ = '"';
-  field_.resize(static_cast<size_t>(out - field_.data()));
-  Add(field_);
+  used_ += static_cast<size_t>(out - start);
 }
 
 void TStringFile::AddInteger(long value) {
@@ -92,9 +92,29 @@ void TStringFile::AddInteger(long value) {
     Add(",");
     return;
   }
-  char text[32] = {','};
-  const auto end = std::to_chars(text + 1, text + sizeof text, value).ptr;
-  Add(std::string_view(text, static_cast<size_t>(end - text)));
+  char* out = Room(32);
+  *out = ',';
+  const char* end = std::to_chars(out + 1, out + 32, value).ptr;
+  used_ += static_cast<size_t>(end - out);
+}
+
+void TStringFile::AddCents(int64_t cents) {
+  if (cents == 0 || decimalPoint_.size() != 1) {
+    AddFloat(static_cast<double>(cents) / 100.0);
+    return;
+  }
+  char* out = Room(32);
+  char* const start = out;
+  *out++ = ',';
+  uint64_t magnitude = static_cast<uint64_t>(cents);
+  if (cents < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  out = std::to_chars(out, start + 29, magnitude / 100).ptr;
+  *out++ = decimalPoint_[0];
+  out = TwoDigits(out, static_cast<int>(magnitude % 100));
+  used_ += static_cast<size_t>(out - start);
 }
 
 void TStringFile::AddFloat(double value) {
@@ -116,19 +136,36 @@ void TStringFile::AddFloat(double value) {
     Add(number);
     return;
   }
-  field_.assign(number);
-  if (const size_t dot = field_.rfind('.'); dot != std::string::npos) {
-    field_.replace(dot, 1, decimalPoint_);
+  std::string field(number);
+  if (const size_t dot = field.rfind('.'); dot != std::string::npos) {
+    field.replace(dot, 1, decimalPoint_);
   }
-  Add(field_);
-}
-
-void TStringFile::AddFlag(bool value) {
-  Add(value ? ",\"Y\"" : ",\"N\"");
+  Add(field);
 }
 
 void TStringFile::AddDate(platform::DateTime value) {
   AddText(value == 0 ? std::string() : platform::formatDateTime("mm/dd/yyyy", value));
+}
+
+void TStringFile::AddDtos(std::string_view dtos) {
+  // Day 0 of DateTime (1899-12-30) is the blank date.
+  constexpr int32_t kJulianOfDateZero = 2415019;
+  const int32_t julian = xbase::julianFromDtos(dtos);
+  if (julian == 0 || julian == kJulianOfDateZero) {
+    Add(",");
+    return;
+  }
+  // A valid date: its digits as they stand, in the order of "mm/dd/yyyy".
+  char* out = Room(13);
+  out[0] = ',';
+  out[1] = '"';
+  std::char_traits<char>::copy(out + 2, dtos.data() + 4, 2);
+  out[4] = '/';
+  std::char_traits<char>::copy(out + 5, dtos.data() + 6, 2);
+  out[7] = '/';
+  std::char_traits<char>::copy(out + 8, dtos.data(), 4);
+  out[12] = '"';
+  used_ += 13;
 }
 
 }  // namespace kv::endofday
