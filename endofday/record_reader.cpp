@@ -47,14 +47,14 @@ std::string_view WithoutBlanks(std::string_view raw) {
 // A numeric field's value, read as the engine reads it (xbase/value.cpp): the digits between
 // the blanks or NULs around them, an optional leading "+", 0 for a blank or unreadable field.
 double NumberOf(std::string_view raw) {
-  std::string_view t = WithoutBlanks(raw);
-  if (t.empty()) return 0.0;
-  if (const TPlainDecimal p = PlainDecimal(t); p.valid) {
+  if (const TPlainDecimal p = PlainDecimal(raw); p.valid) {
     // Both operands are exact, so the quotient is the double nearest to the text, as
     // from_chars reads it.
     const double v = static_cast<double>(p.digits) / kPowersOfTen[p.decimals];
     return p.negative ? -v : v;
   }
+  std::string_view t = WithoutBlanks(raw);
+  if (t.empty()) return 0.0;
   if (t.front() == '+') t.remove_prefix(1);
   double d = 0.0;
   if (std::from_chars(t.data(), t.data() + t.size(), d).ec != std::errc()) return 0.0;
@@ -66,30 +66,29 @@ constexpr int32_t kJulianOfDateZero = 2415019;  // 1899-12-30, day 0 of DateTime
 
 }  // namespace
 
-TPlainDecimal PlainDecimal(std::string_view t) {
+TPlainDecimal PlainDecimal(std::string_view raw) {
+  const char* c = raw.data();
+  const char* const end = c + raw.size();
+  while (end - c >= 8 && std::memcmp(c, "        ", 8) == 0) c += 8;
+  while (c < end && (*c == ' ' || *c == '\0')) ++c;
   TPlainDecimal p;
-  size_t i = 0;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) p.negative = t[i++] == '-';
+  if (c < end && (*c == '-' || *c == '+')) p.negative = *c++ == '-';
   int count = 0, point = -1;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c >= '0' && c <= '9') {
+  for (; c < end; ++c) {
+    if (*c >= '0' && *c <= '9') {
       if (++count > 15) return {};
-      p.digits = p.digits * 10 + (c - '0');
-    } else if (c == '.' && point < 0) {
+      p.digits = p.digits * 10 + (*c - '0');
+    } else if (*c == '.' && point < 0) {
       point = count;
     } else {
-      return {};
+      break;
     }
   }
-  if (count == 0) return {};
+  while (c < end && (*c == ' ' || *c == '\0')) ++c;
+  if (count == 0 || c != end) return {};
   p.decimals = point < 0 ? 0 : count - point;
   p.valid = true;
   return p;
-}
-
-std::string_view TFieldSlot::Text(const char* record) const {
-  return field_ ? std::string_view(record + field_->offset, field_->length) : std::string_view();
 }
 
 double TFieldSlot::Number(const char* record) const {
@@ -104,7 +103,7 @@ double TFieldSlot::Number(const char* record) const {
 
 bool TFieldSlot::Cents(const char* record, int64_t& cents) const {
   if (!field_ || (field_->type != 'N' && field_->type != 'F')) return false;
-  const TPlainDecimal p = PlainDecimal(WithoutBlanks(Text(record)));
+  const TPlainDecimal p = PlainDecimal(Text(record));
   if (!p.valid || p.decimals > 2) return false;
   cents = p.digits * (p.decimals == 0 ? 100 : p.decimals == 1 ? 10 : 1);
   if (cents >= 1'000'000'000'000'000) return false;
@@ -113,14 +112,14 @@ bool TFieldSlot::Cents(const char* record, int64_t& cents) const {
 }
 
 long TFieldSlot::Integer(const char* record) const {
+  if (field_ && (field_->type == 'N' || field_->type == 'F')) {
+    // A whole number of at most 15 digits is its own rounding.
+    if (const TPlainDecimal p = PlainDecimal(Text(record)); p.valid && p.decimals == 0) {
+      return static_cast<long>(p.negative ? -p.digits : p.digits);
+    }
+  }
   const double v = Number(record);
   return static_cast<long>(v < 0 ? v - 0.5 : v + 0.5);
-}
-
-bool TFieldSlot::Flag(const char* record) const {
-  if (!field_ || field_->length == 0) return false;
-  const char c = record[field_->offset];
-  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
 }
 
 platform::DateTime TFieldSlot::Date(const char* record) const {

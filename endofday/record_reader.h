@@ -17,8 +17,9 @@
 
 namespace kv::endofday {
 
-// A number written plainly: an optional sign, at most 15 digits and at most one point
-// ("-12.5", "+3", ".25", "7."). `valid` is false for anything else.
+// A number written plainly between the blanks or NULs around it: an optional sign, at most 15
+// digits and at most one point ("  -12.5", "+3", ".25", "7."). `valid` is false for anything
+// else.
 struct TPlainDecimal {
   bool valid = false, negative = false;
   int64_t digits = 0;  // the digits without the point
@@ -36,7 +37,9 @@ class TFieldSlot {
   bool Present() const { return field_ != nullptr; }
   const xbase::FieldInfo* Info() const { return field_; }
   // The field's bytes, blanks kept.
-  std::string_view Text(const char* record) const;
+  std::string_view Text(const char* record) const {
+    return field_ ? std::string_view(record + field_->offset, field_->length) : std::string_view();
+  }
   // The field as a number: N and F as they show, C through strtod, D its Julian day, L 1 or 0.
   double Number(const char* record) const;
   // A numeric (N or F) field written with at most two decimals, in hundredths: what
@@ -45,7 +48,11 @@ class TFieldSlot {
   // Number rounded half away from zero.
   long Integer(const char* record) const;
   // True for "T", "t", "Y" or "y" in the field's first byte.
-  bool Flag(const char* record) const;
+  bool Flag(const char* record) const {
+    if (!field_ || field_->length == 0) return false;
+    const char c = record[field_->offset];
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+  }
   // The date of a "yyyymmdd" field; 0 for a blank or invalid one.
   platform::DateTime Date(const char* record) const;
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <clocale>
+#include <cstring>
 
 #include "endofday/closeout_queries.h"
 #include "platform/paths.h"
@@ -20,6 +21,41 @@ struct TDroppedBytes {
   }
 };
 const TDroppedBytes kDropped;
+
+constexpr uint64_t kEightBlanks = 0x2020202020202020;
+
+uint64_t EightBytes(const char* at) {
+  uint64_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// `text` without the blanks around it; fields are mostly blanks, so eight are passed at once.
+std::string_view WithoutBlanks(std::string_view text) {
+  const char* b = text.data();
+  const char* e = b + text.size();
+  while (e - b >= 8 && EightBytes(e - 8) == kEightBlanks) e -= 8;
+  while (e > b && e[-1] == ' ') --e;
+  while (e - b >= 8 && EightBytes(b) == kEightBlanks) b += 8;
+  while (b < e && *b == ' ') ++b;
+  return std::string_view(b, static_cast<size_t>(e - b));
+}
+
+constexpr uint64_t kEach(uint8_t byte) {
+  return 0x0101010101010101ULL * byte;
+}
+
+// Whether any of the eight bytes of `v` is zero.
+constexpr bool AnyZero(uint64_t v) {
+  return ((v - kEach(1)) & ~v & kEach(0x80)) != 0;
+}
+
+// Whether any of the eight bytes of `v` is a byte a text field leaves out (below 32, the double
+// quote, 127 to 191), tested on all eight at once.
+constexpr bool AnyDropped(uint64_t v) {
+  return ((v - kEach(0x20)) & ~v & kEach(0x80)) != 0 || AnyZero(v ^ kEach('"')) ||
+         AnyZero(v ^ kEach(0x7F)) || AnyZero((v & kEach(0xC0)) ^ kEach(0x80));
+}
 
 char* TwoDigits(char* out, int n) {
   *out++ = static_cast<char>('0' + n / 10);
@@ -67,10 +103,9 @@ void TStringFile::MakeRoom(size_t n) {
 }
 
 void TStringFile::AddText(std::string_view value) {
+  value = WithoutBlanks(value);
   const char* b = value.data();
-  const char* e = b + value.size();
-  while (b < e && *b == ' ') ++b;
-  while (e > b && e[-1] == ' ') --e;
+  const char* const e = b + value.size();
   if (b == e) {
     Add(",");
     return;
@@ -79,6 +114,12 @@ void TStringFile::AddText(std::string_view value) {
   char* const start = out;
   *out++ = ',';
   *out++ = '"';
+  for (; e - b >= 8; b += 8) {
+    const uint64_t chunk = EightBytes(b);
+    if (AnyDropped(chunk)) break;
+    std::memcpy(out, &chunk, 8);
+    out += 8;
+  }
   for (; b < e; ++b) {
     *out = *b;
     out += !kDropped.drop[static_cast<unsigned char>(*b)];
