@@ -25,41 +25,69 @@ class TFieldRun {
 
   // Appends the run's fields of `record` to the current line of `f`.
   void Write(TStringFile& f, const char* record) const {
-    for (const auto& [slot, kind] : fields_) {
-      switch (kind) {
+    for (const TStep& step : steps_) {
+      const std::string_view text(record + step.offset, step.length);
+      switch (step.kind) {
         case kText:
-          f.AddText(slot.Text(record));
+          f.AddText(text);
           break;
         case kInteger:
-          f.AddInteger(slot.Integer(record));
+          f.AddInteger(step.slot.Integer(record));
           break;
         case kDecimal:
-          if (int64_t cents = 0; slot.Cents(record, cents)) {
-            f.AddCents(cents);
-          } else {
-            f.AddFloat(slot.Number(record));
-          }
+          f.AddFloat(step.slot.Number(record));
           break;
         case kFlag:
-          f.AddFlag(slot.Flag(record));
+          f.AddFlag(step.slot.Flag(record));
           break;
         case kDate:
-          f.AddDtos(slot.Text(record));
+          f.AddDtos(text);
+          break;
+        case kNumericInteger:
+          // A whole number of at most 15 digits is its own rounding.
+          if (const TPlainDecimal p = PlainDecimal(text); p.valid && p.decimals == 0) {
+            f.AddInteger(static_cast<long>(p.negative ? -p.digits : p.digits));
+          } else {
+            f.AddInteger(step.slot.Integer(record));
+          }
+          break;
+        case kNumericDecimal:
+          if (int64_t cents = 0; CentsOf(PlainDecimal(text), cents)) {
+            f.AddCents(cents);
+          } else {
+            f.AddFloat(step.slot.Number(record));
+          }
           break;
       }
     }
   }
 
  private:
-  enum Kind { kText, kInteger, kDecimal, kFlag, kDate };
+  // kNumeric...: the kind of an N or F field, read from its text when it is written plainly.
+  enum Kind : uint8_t { kText, kInteger, kDecimal, kFlag, kDate, kNumericInteger, kNumericDecimal };
+  struct TStep {
+    TFieldSlot slot;
+    uint32_t offset = 0, length = 0;  // the field's bytes; none for a field the table lacks
+    Kind kind = kText;
+  };
 
   TFieldRun& Add(std::initializer_list<const char*> names, Kind kind) {
-    for (const char* n : names) fields_.emplace_back(table_.Field(n), kind);
+    for (const char* n : names) {
+      TStep step{table_.Field(n), 0, 0, kind};
+      if (const xbase::FieldInfo* info = step.slot.Info()) {
+        step.offset = info->offset;
+        step.length = info->length;
+        const bool numeric = info->type == 'N' || info->type == 'F';
+        if (numeric && kind == kInteger) step.kind = kNumericInteger;
+        if (numeric && kind == kDecimal) step.kind = kNumericDecimal;
+      }
+      steps_.push_back(step);
+    }
     return *this;
   }
 
   const TRecordReader& table_;
-  std::vector<std::pair<TFieldSlot, Kind>> fields_;
+  std::vector<TStep> steps_;
 };
 
 }  // namespace kv::endofday

@@ -66,31 +66,6 @@ constexpr int32_t kJulianOfDateZero = 2415019;  // 1899-12-30, day 0 of DateTime
 
 }  // namespace
 
-TPlainDecimal PlainDecimal(std::string_view raw) {
-  const char* c = raw.data();
-  const char* const end = c + raw.size();
-  while (end - c >= 8 && std::memcmp(c, "        ", 8) == 0) c += 8;
-  while (c < end && (*c == ' ' || *c == '\0')) ++c;
-  TPlainDecimal p;
-  if (c < end && (*c == '-' || *c == '+')) p.negative = *c++ == '-';
-  int count = 0, point = -1;
-  for (; c < end; ++c) {
-    if (*c >= '0' && *c <= '9') {
-      if (++count > 15) return {};
-      p.digits = p.digits * 10 + (*c - '0');
-    } else if (*c == '.' && point < 0) {
-      point = count;
-    } else {
-      break;
-    }
-  }
-  while (c < end && (*c == ' ' || *c == '\0')) ++c;
-  if (count == 0 || c != end) return {};
-  p.decimals = point < 0 ? 0 : count - point;
-  p.valid = true;
-  return p;
-}
-
 double TFieldSlot::Number(const char* record) const {
   if (!field_) return 0.0;
   if (field_->type == 'N' || field_->type == 'F') return NumberOf(Text(record));
@@ -103,12 +78,7 @@ double TFieldSlot::Number(const char* record) const {
 
 bool TFieldSlot::Cents(const char* record, int64_t& cents) const {
   if (!field_ || (field_->type != 'N' && field_->type != 'F')) return false;
-  const TPlainDecimal p = PlainDecimal(Text(record));
-  if (!p.valid || p.decimals > 2) return false;
-  cents = p.digits * (p.decimals == 0 ? 100 : p.decimals == 1 ? 10 : 1);
-  if (cents >= 1'000'000'000'000'000) return false;
-  if (p.negative) cents = -cents;
-  return true;
+  return CentsOf(PlainDecimal(Text(record)), cents);
 }
 
 long TFieldSlot::Integer(const char* record) const {

@@ -25,7 +25,40 @@ struct TPlainDecimal {
   int64_t digits = 0;  // the digits without the point
   int decimals = 0;    // how many of them follow the point
 };
-TPlainDecimal PlainDecimal(std::string_view text);
+inline TPlainDecimal PlainDecimal(std::string_view raw) {
+  const char* c = raw.data();
+  const char* const end = c + raw.size();
+  while (end - c >= 8 && std::string_view(c, 8) == "        ") c += 8;
+  while (c < end && (*c == ' ' || *c == '\0')) ++c;
+  TPlainDecimal p;
+  if (c < end && (*c == '-' || *c == '+')) p.negative = *c++ == '-';
+  int count = 0, point = -1;
+  for (; c < end; ++c) {
+    if (*c >= '0' && *c <= '9') {
+      if (++count > 15) return {};
+      p.digits = p.digits * 10 + (*c - '0');
+    } else if (*c == '.' && point < 0) {
+      point = count;
+    } else {
+      break;
+    }
+  }
+  while (c < end && (*c == ' ' || *c == '\0')) ++c;
+  if (count == 0 || c != end) return {};
+  p.decimals = point < 0 ? 0 : count - point;
+  p.valid = true;
+  return p;
+}
+
+// `p` in hundredths when it has at most two decimals (and fewer than 16 digits in
+// hundredths); false otherwise.
+inline bool CentsOf(const TPlainDecimal& p, int64_t& cents) {
+  if (!p.valid || p.decimals > 2) return false;
+  cents = p.digits * (p.decimals == 0 ? 100 : p.decimals == 1 ? 10 : 1);
+  if (cents >= 1'000'000'000'000'000) return false;
+  if (p.negative) cents = -cents;
+  return true;
+}
 
 // One field of a table, found once. A field the table lacks reads "", 0 and false, as the
 // optional-field reads of the engine do.
