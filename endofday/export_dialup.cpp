@@ -149,14 +149,14 @@ class TDialUpExport {
   // truck rows are read).
   void Shipment(const char* s) {
     const long id = id_.Integer(s);
-    const std::vector<uint32_t> packages = packRows_.Rows(id);
+    const auto packages = packRows_.RowsOf(id);
     // The first package row stays valid until the package lines read on.
-    const char* p = packages.empty() ? nullptr : tabs_.pack.Record(packages.front());
+    const char* p = packages.empty() ? nullptr : tabs_.pack.Record(packages.front().second);
     const std::string track = TrackingNumber(s, p);
     HeaderLine(s, p, track);
-    for (uint32_t r : packages) PackageLine(s, tabs_.pack.Record(r));
+    for (const auto& row : packages) PackageLine(s, tabs_.pack.Record(row.second));
     if (DomesticCanadian(s)) return;
-    for (uint32_t r : invRows_.Rows(id)) InvoiceLine(tabs_.inv.Record(r), track);
+    for (const auto& row : invRows_.RowsOf(id)) InvoiceLine(tabs_.inv.Record(row.second), track);
   }
 
  private:

@@ -52,7 +52,7 @@ class TFieldRun {
           }
           break;
         case kNumericDecimal:
-          if (int64_t cents = 0; CentsOf(PlainDecimal(text), cents)) {
+          if (int64_t cents = 0; RoundedCentsOf(PlainDecimal(text), cents)) {
             f.AddCents(cents);
           } else {
             f.AddFloat(step.slot.Number(record));

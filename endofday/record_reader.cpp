@@ -145,7 +145,16 @@ TRowsByValue::TRowsByValue(TRecordReader& table, const TFieldSlot& field) {
   const uint32_t count = table.Count();
   rows_.reserve(count);
   for (uint32_t r = 1; r <= count; ++r) rows_.emplace_back(field.Integer(table.Record(r)), r);
-  std::sort(rows_.begin(), rows_.end());
+  // Usually in order already: the day tables are written shipment by shipment.
+  if (!std::is_sorted(rows_.begin(), rows_.end())) std::sort(rows_.begin(), rows_.end());
+}
+
+std::span<const std::pair<long, uint32_t>> TRowsByValue::RowsOf(long value) const {
+  const auto first =
+      std::lower_bound(rows_.begin(), rows_.end(), std::make_pair(value, uint32_t{0}));
+  auto last = first;
+  while (last != rows_.end() && last->first == value) ++last;
+  return {first, last};
 }
 
 std::vector<uint32_t> TRowsByValue::Rows(long value) const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,22 @@ inline bool CentsOf(const TPlainDecimal& p, int64_t& cents) {
   if (!p.valid || p.decimals > 2) return false;
   cents = p.digits * (p.decimals == 0 ? 100 : p.decimals == 1 ? 10 : 1);
   if (cents >= 1'000'000'000'000'000) return false;
+  if (p.negative) cents = -cents;
+  return true;
+}
+
+// `p` rounded to hundredths as "%.2f" rounds the double it reads as (see NumberOf): the
+// dropped digits decide, except at an exact half, where the double's binary value does (false),
+// and for a value that is not 0 but rounds to 0 (false: it is written "0.00", not left empty).
+inline bool RoundedCentsOf(const TPlainDecimal& p, int64_t& cents) {
+  if (!p.valid) return false;
+  if (p.decimals <= 2) return CentsOf(p, cents);
+  int64_t unit = 1;
+  for (int i = 2; i < p.decimals; ++i) unit *= 10;
+  const int64_t rest = p.digits % unit, half = unit / 2;
+  if (rest == half) return false;
+  cents = p.digits / unit + (rest > half ? 1 : 0);
+  if (cents == 0 && p.digits != 0) return false;
   if (p.negative) cents = -cents;
   return true;
 }
@@ -127,6 +144,8 @@ class TRowsByValue {
   TRowsByValue(TRecordReader& table, const TFieldSlot& field);
   // The records of `value`, in record order.
   std::vector<uint32_t> Rows(long value) const;
+  // The same without a copy: the pairs of `value` and a record number.
+  std::span<const std::pair<long, uint32_t>> RowsOf(long value) const;
 
  private:
   std::vector<std::pair<long, uint32_t>> rows_;  // sorted by value, then record number

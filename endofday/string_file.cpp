@@ -6,7 +6,6 @@
 
 #include "endofday/closeout_queries.h"
 #include "platform/paths.h"
-#include "xbase/value.h"
 
 namespace kv::endofday {
 
@@ -55,6 +54,27 @@ constexpr bool AnyZero(uint64_t v) {
 constexpr bool AnyDropped(uint64_t v) {
   return ((v - kEach(0x20)) & ~v & kEach(0x80)) != 0 || AnyZero(v ^ kEach('"')) ||
          AnyZero(v ^ kEach(0x7F)) || AnyZero((v & kEach(0xC0)) ^ kEach(0x80));
+}
+
+// Whether the first eight bytes of `dtos` are a date of the calendar as xbase::julianFromDtos
+// reads it, other than day 0 of DateTime (1899-12-30), which is the blank date.
+bool ValidDtos(std::string_view dtos) {
+  if (dtos.size() < 8) return false;
+  int parts[3] = {};
+  const int widths[3] = {4, 2, 2};
+  const char* c = dtos.data();
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < widths[i]; ++k, ++c) {
+      if (*c < '0' || *c > '9') return false;
+      parts[i] = parts[i] * 10 + (*c - '0');
+    }
+  }
+  const int y = parts[0], m = parts[1], d = parts[2];
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+  return !(y == 1899 && m == 12 && d == 30);
 }
 
 char* TwoDigits(char* out, int n) {
@@ -189,14 +209,11 @@ void TStringFile::AddDate(platform::DateTime value) {
 }
 
 void TStringFile::AddDtos(std::string_view dtos) {
-  // Day 0 of DateTime (1899-12-30) is the blank date.
-  constexpr int32_t kJulianOfDateZero = 2415019;
-  const int32_t julian = xbase::julianFromDtos(dtos);
-  if (julian == 0 || julian == kJulianOfDateZero) {
+  if (!ValidDtos(dtos)) {
     Add(",");
     return;
   }
-  // A valid date: its digits as they stand, in the order of "mm/dd/yyyy".
+  // The digits as they stand, in the order of "mm/dd/yyyy".
   char* out = Room(13);
   out[0] = ',';
   out[1] = '"';
