@@ -19,8 +19,8 @@
 namespace kv::endofday {
 
 // A number written plainly between the blanks or NULs around it: an optional sign, at most 15
-// digits and at most one point ("  -12.5", "+3", ".25", "7."). `valid` is false for anything
-// else.
+// digits and at most one point ("  -12.5", "+3", ".25", "7."), or nothing (0). `valid` is false
+// for anything else.
 struct TPlainDecimal {
   bool valid = false, negative = false;
   int64_t digits = 0;  // the digits without the point
@@ -32,6 +32,10 @@ inline TPlainDecimal PlainDecimal(std::string_view raw) {
   while (end - c >= 8 && std::string_view(c, 8) == "        ") c += 8;
   while (c < end && (*c == ' ' || *c == '\0')) ++c;
   TPlainDecimal p;
+  if (c == end) {  // a blank field reads as 0
+    p.valid = true;
+    return p;
+  }
   if (c < end && (*c == '-' || *c == '+')) p.negative = *c++ == '-';
   int count = 0, point = -1;
   for (; c < end; ++c) {
