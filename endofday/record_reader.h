@@ -5,7 +5,9 @@
 // f4double, f4true, dtfetch). Only for tables that no other handle is changing meanwhile.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,7 +31,13 @@ struct TPlainDecimal {
 inline TPlainDecimal PlainDecimal(std::string_view raw) {
   const char* c = raw.data();
   const char* const end = c + raw.size();
-  while (end - c >= 8 && std::string_view(c, 8) == "        ") c += 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The blanks before a number, eight bytes looked at once.
+    constexpr uint64_t kBlanks = 0x2020202020202020;
+    uint64_t eight = 0;
+    while (end - c >= 8 && (std::memcpy(&eight, c, 8), eight == kBlanks)) c += 8;
+    if (end - c >= 8) c += std::countr_zero(eight ^ kBlanks) / 8;
+  }
   while (c < end && (*c == ' ' || *c == '\0')) ++c;
   TPlainDecimal p;
   if (c == end) {  // a blank field reads as 0

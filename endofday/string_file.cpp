@@ -1,5 +1,6 @@
 #include "endofday/string_file.h"
 
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cstring>
@@ -29,13 +30,24 @@ uint64_t EightBytes(const char* at) {
   return v;
 }
 
-// `text` without the blanks around it; fields are mostly blanks, so eight are passed at once.
+// `text` without the blanks around it; fields are mostly blanks, so eight or sixteen are
+// passed at once, and the first other byte of eight is found from their bits.
 std::string_view WithoutBlanks(std::string_view text) {
   const char* b = text.data();
   const char* e = b + text.size();
+  while (e - b >= 16 &&
+         ((EightBytes(e - 8) ^ kEightBlanks) | (EightBytes(e - 16) ^ kEightBlanks)) == 0)
+    e -= 16;
   while (e - b >= 8 && EightBytes(e - 8) == kEightBlanks) e -= 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (e - b >= 8) {
+      // The last byte of the eight is the highest: the last one that is not a blank.
+      e -= std::countl_zero(EightBytes(e - 8) ^ kEightBlanks) / 8;
+      while (e - b >= 8 && EightBytes(b) == kEightBlanks) b += 8;
+      if (e - b >= 8) b += std::countr_zero(EightBytes(b) ^ kEightBlanks) / 8;
+    }
+  }
   while (e > b && e[-1] == ' ') --e;
-  while (e - b >= 8 && EightBytes(b) == kEightBlanks) b += 8;
   while (b < e && *b == ' ') ++b;
   return std::string_view(b, static_cast<size_t>(e - b));
 }
@@ -134,11 +146,22 @@ void TStringFile::AddText(std::string_view value) {
   char* const start = out;
   *out++ = ',';
   *out++ = '"';
+  const bool whole = e - b >= 8;
   for (; e - b >= 8; b += 8) {
     const uint64_t chunk = EightBytes(b);
     if (AnyDropped(chunk)) break;
     std::memcpy(out, &chunk, 8);
     out += 8;
+  }
+  if (whole && b < e && e - b < 8) {
+    // Every eight so far copied whole: the last eight bytes cover the rest, written over the
+    // copy of the ones before it.
+    const uint64_t chunk = EightBytes(e - 8);
+    if (!AnyDropped(chunk)) {
+      out += e - b;
+      std::memcpy(out - 8, &chunk, 8);
+      b = e;
+    }
   }
   for (; b < e; ++b) {
     *out = *b;
@@ -160,7 +183,11 @@ void TStringFile::AddInteger(long value) {
 }
 
 void TStringFile::AddCents(int64_t cents) {
-  if (cents == 0 || decimalPoint_.size() != 1) {
+  if (cents == 0) {
+    Add(",");
+    return;
+  }
+  if (decimalPoint_.size() != 1) {
     AddFloat(static_cast<double>(cents) / 100.0);
     return;
   }
