@@ -51,6 +51,15 @@ class TFieldRun {
             f.AddInteger(step.slot.Integer(record));
           }
           break;
+        case kTextInteger:
+          // Read as strtod reads the text: the same for digits alone, and no NUL ends it early.
+          if (const TPlainDecimal p = PlainDecimal(text);
+              p.valid && p.decimals == 0 && text.find('\0') == std::string_view::npos) {
+            f.AddInteger(static_cast<long>(p.negative ? -p.digits : p.digits));
+          } else {
+            f.AddInteger(step.slot.Integer(record));
+          }
+          break;
         case kNumericDecimal:
           if (int64_t cents = 0; RoundedCentsOf(PlainDecimal(text), cents)) {
             f.AddCents(cents);
@@ -63,8 +72,18 @@ class TFieldRun {
   }
 
  private:
-  // kNumeric...: the kind of an N or F field, read from its text when it is written plainly.
-  enum Kind : uint8_t { kText, kInteger, kDecimal, kFlag, kDate, kNumericInteger, kNumericDecimal };
+  // kNumeric...: the kind of an N or F field, read from its text when it is written plainly;
+  // kTextInteger: a C field written as an integer.
+  enum Kind : uint8_t {
+    kText,
+    kInteger,
+    kDecimal,
+    kFlag,
+    kDate,
+    kNumericInteger,
+    kNumericDecimal,
+    kTextInteger
+  };
   struct TStep {
     TFieldSlot slot;
     uint32_t offset = 0, length = 0;  // the field's bytes; none for a field the table lacks
@@ -80,6 +99,7 @@ class TFieldRun {
         const bool numeric = info->type == 'N' || info->type == 'F';
         if (numeric && kind == kInteger) step.kind = kNumericInteger;
         if (numeric && kind == kDecimal) step.kind = kNumericDecimal;
+        if (info->type == 'C' && kind == kInteger) step.kind = kTextInteger;
       }
       steps_.push_back(step);
     }
