@@ -57,8 +57,8 @@ class TStringFile {
   // empty field.
   void AddDtos(std::string_view dtos);
 
-  // The length of a line piece the first writers of these files kept before writing; lines
-  // are the same whatever the writer keeps.
+  // The longest line piece the station's earlier writer held before writing it; lines of any
+  // length reach the file whole.
   static constexpr size_t kBufferSize = 254;
   // What the writer keeps before it writes.
   static constexpr size_t kFileBufferSize = 1 << 16;
