@@ -66,9 +66,9 @@ class TCsvExport {
   void Shipment(const char* s) {
     if (!includeVoid_ && void_.Flag(s)) return;
     bool first = true;
-    for (uint32_t r : packRows_.Rows(id_.Integer(s))) {
+    for (const auto& row : packRows_.RowsOf(id_.Integer(s))) {
       if (shipmentOnly_ && !first) break;
-      const char* p = tabs_.pack.Record(r);
+      const char* p = tabs_.pack.Record(row.second);
       if (!includeVoid_ && packVoid_.Flag(p)) continue;
       Line(s, p, first);
       first = false;

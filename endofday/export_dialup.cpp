@@ -20,10 +20,10 @@ namespace x = kv::xbase;
 
 namespace {
 
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  const size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return s;
 }
 
 // The shipper postal codes of the SHIPPER table, by shipper id ("" for the main shipper).
@@ -43,11 +43,11 @@ class TShipperPostals {
   TShipperPostals& operator=(const TShipperPostals&) = delete;
 
   // Field 10 of the "H" line: the shipper's postal code, or the shipment's own.
-  std::string Of(std::string_view shipperId, std::string_view ownPostal) {
-    std::string id = multi_ ? Trim(std::string(shipperId)) : std::string();
-    auto [it, added] = cache_.try_emplace(id);
-    if (added) it->second = Lookup(id);
-    return it->second.empty() ? Trim(std::string(ownPostal)) : it->second;
+  std::string_view Of(std::string_view shipperId, std::string_view ownPostal) {
+    const std::string_view id = multi_ ? Trim(shipperId) : std::string_view();
+    auto it = cache_.find(id);
+    if (it == cache_.end()) it = cache_.emplace(std::string(id), Lookup(std::string(id))).first;
+    return it->second.empty() ? Trim(ownPostal) : std::string_view(it->second);
   }
 
  private:
@@ -56,12 +56,12 @@ class TShipperPostals {
     const bool found = id.empty()
                            ? x::d4tagSelectP(t_, "MAIN") == 0 && x::d4seek(t_, "T") == 0
                            : x::d4tagSelectP(t_, "SHIPPER_ID") == 0 && x::d4seek(t_, id) == 0;
-    return found ? Trim(x::fetch(t_, "SH_POSTAL")) : std::string();
+    return found ? std::string(Trim(x::fetch(t_, "SH_POSTAL"))) : std::string();
   }
 
   bool multi_;
   int t_ = 0;
-  std::map<std::string, std::string> cache_;
+  std::map<std::string, std::string, std::less<>> cache_;
 };
 
 // The rows of the truck day table by their TRUCK_NO without trailing blanks: the first row of
@@ -80,14 +80,13 @@ class TTruckRows {
   bool Present() const { return trucks_ != nullptr; }
   // The row of `truckNo` (blanks around it do not count), or null.
   const char* Find(std::string_view truckNo) {
-    const std::string wanted = Trim(std::string(truckNo));
-    auto it = first_.find(wanted);
+    auto it = first_.find(Trim(truckNo));
     return it == first_.end() ? nullptr : trucks_->Record(it->second);
   }
 
  private:
   TRecordReader* trucks_;
-  std::map<std::string, uint32_t> first_;
+  std::map<std::string, uint32_t, std::less<>> first_;
 };
 
 // The day tables the export reads; the truck day table only when it exists.
@@ -144,20 +143,20 @@ class TDialUpExport {
         invoice_(InvoiceRun(tabs)) {}
 
   // Whether "Quorvane" leaves the shipment out: its consignee is outside Canada.
-  bool OutsideCanada(const char* s) const { return Trim(std::string(stCountry_.Text(s))) != "CA"; }
+  bool OutsideCanada(const char* s) const { return Trim(stCountry_.Text(s)) != "CA"; }
 
   // The lines of shipment record `s`, which stays valid meanwhile (only the package, invoice and
   // truck rows are read).
   void Shipment(const char* s) {
     const long id = id_.Integer(s);
-    const std::vector<uint32_t> packages = packRows_.Rows(id);
+    const auto packages = packRows_.RowsOf(id);
     // The first package row stays valid until the package lines read on.
-    const char* p = packages.empty() ? nullptr : tabs_.pack.Record(packages.front());
+    const char* p = packages.empty() ? nullptr : tabs_.pack.Record(packages.front().second);
     const std::string track = TrackingNumber(s, p);
     HeaderLine(s, p, track);
-    for (uint32_t r : packages) PackageLine(s, tabs_.pack.Record(r));
+    for (const auto& row : packages) PackageLine(s, tabs_.pack.Record(row.second));
     if (DomesticCanadian(s)) return;
-    for (uint32_t r : invRows_.Rows(id)) InvoiceLine(tabs_.inv.Record(r), track);
+    for (const auto& row : invRows_.RowsOf(id)) InvoiceLine(tabs_.inv.Record(row.second), track);
   }
 
  private:
@@ -263,14 +262,14 @@ class TDialUpExport {
 
   // Field 1: the shipment's number, or its first package's when it is shorter than 16.
   std::string TrackingNumber(const char* s, const char* firstPackage) const {
-    std::string track = Trim(std::string(track_.Text(s)));
-    if (track.size() < 16 && firstPackage) track = std::string(packTrack_.Text(firstPackage));
-    return track;
+    const std::string_view track = Trim(track_.Text(s));
+    if (track.size() < 16 && firstPackage) return std::string(packTrack_.Text(firstPackage));
+    return std::string(track);
   }
 
   bool DomesticCanadian(const char* s) const {
-    const std::string country = Trim(std::string(stCountry_.Text(s)));
-    return country == "CA" && country == Trim(std::string(shCountry_.Text(s)));
+    const std::string_view country = Trim(stCountry_.Text(s));
+    return country == "CA" && country == Trim(shCountry_.Text(s));
   }
 
   void HeaderLine(const char* s, const char* firstPackage, const std::string& track) {

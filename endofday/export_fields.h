@@ -1,8 +1,10 @@
 // A run of fields of one table written one after another into an export line: the fields are
 // found once, when the run is built for an open table, and each line decodes them from the
-// record's bytes (record_reader.h). A field the table lacks gives an empty field (a flag "N").
+// record's bytes (record_reader.h) straight into the line. A field the table lacks gives an
+// empty field (a flag "N").
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -23,37 +25,89 @@ class TFieldRun {
 
   // Appends the run's fields of `record` to the current line of `f`.
   void Write(TStringFile& f, const char* record) const {
-    for (const auto& [slot, kind] : fields_) {
-      switch (kind) {
+    for (const TStep& step : steps_) {
+      const std::string_view text(record + step.offset, step.length);
+      switch (step.kind) {
         case kText:
-          f.AddText(slot.Text(record));
+          f.AddText(text);
           break;
         case kInteger:
-          f.AddInteger(slot.Integer(record));
+          f.AddInteger(step.slot.Integer(record));
           break;
         case kDecimal:
-          f.AddFloat(slot.Number(record));
+          f.AddFloat(step.slot.Number(record));
           break;
         case kFlag:
-          f.AddFlag(slot.Flag(record));
+          f.AddFlag(step.slot.Flag(record));
           break;
         case kDate:
-          f.AddDate(slot.Date(record));
+          f.AddDtos(text);
+          break;
+        case kNumericInteger:
+          // A whole number of at most 15 digits is its own rounding.
+          if (const TPlainDecimal p = PlainDecimal(text); p.valid && p.decimals == 0) {
+            f.AddInteger(static_cast<long>(p.negative ? -p.digits : p.digits));
+          } else {
+            f.AddInteger(step.slot.Integer(record));
+          }
+          break;
+        case kTextInteger:
+          // Read as strtod reads the text: the same for digits alone, and no NUL ends it early.
+          if (const TPlainDecimal p = PlainDecimal(text);
+              p.valid && p.decimals == 0 && text.find('\0') == std::string_view::npos) {
+            f.AddInteger(static_cast<long>(p.negative ? -p.digits : p.digits));
+          } else {
+            f.AddInteger(step.slot.Integer(record));
+          }
+          break;
+        case kNumericDecimal:
+          if (int64_t cents = 0; RoundedCentsOf(PlainDecimal(text), cents)) {
+            f.AddCents(cents);
+          } else {
+            f.AddFloat(step.slot.Number(record));
+          }
           break;
       }
     }
   }
 
  private:
-  enum Kind { kText, kInteger, kDecimal, kFlag, kDate };
+  // kNumeric...: the kind of an N or F field, read from its text when it is written plainly;
+  // kTextInteger: a C field written as an integer.
+  enum Kind : uint8_t {
+    kText,
+    kInteger,
+    kDecimal,
+    kFlag,
+    kDate,
+    kNumericInteger,
+    kNumericDecimal,
+    kTextInteger
+  };
+  struct TStep {
+    TFieldSlot slot;
+    uint32_t offset = 0, length = 0;  // the field's bytes; none for a field the table lacks
+    Kind kind = kText;
+  };
 
   TFieldRun& Add(std::initializer_list<const char*> names, Kind kind) {
-    for (const char* n : names) fields_.emplace_back(table_.Field(n), kind);
+    for (const char* n : names) {
+      TStep step{table_.Field(n), 0, 0, kind};
+      if (const xbase::FieldInfo* info = step.slot.Info()) {
+        step.offset = info->offset;
+        step.length = info->length;
+        const bool numeric = info->type == 'N' || info->type == 'F';
+        if (numeric && kind == kInteger) step.kind = kNumericInteger;
+        if (numeric && kind == kDecimal) step.kind = kNumericDecimal;
+        if (info->type == 'C' && kind == kInteger) step.kind = kTextInteger;
+      }
+      steps_.push_back(step);
+    }
     return *this;
   }
 
   const TRecordReader& table_;
-  std::vector<std::pair<TFieldSlot, Kind>> fields_;
+  std::vector<TStep> steps_;
 };
 
 }  // namespace kv::endofday

@@ -34,14 +34,27 @@ off_t OffsetOf(const x::DbfFile& f, uint32_t recno) {
   return static_cast<off_t>(f.headerLength()) + static_cast<off_t>(recno - 1) * f.recordLength();
 }
 
-// A numeric field's value, read as the engine reads it (xbase/value.cpp): the digits between
-// the blanks or NULs around them, an optional leading "+", 0 for a blank or unreadable field.
-double NumberOf(std::string_view raw) {
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+std::string_view WithoutBlanks(std::string_view raw) {
   size_t b = 0, e = raw.size();
   while (b < e && (raw[b] == ' ' || raw[b] == '\0')) ++b;
   while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
-  if (b == e) return 0.0;
-  std::string_view t = raw.substr(b, e - b);
+  return raw.substr(b, e - b);
+}
+
+// A numeric field's value, read as the engine reads it (xbase/value.cpp): the digits between
+// the blanks or NULs around them, an optional leading "+", 0 for a blank or unreadable field.
+double NumberOf(std::string_view raw) {
+  if (const TPlainDecimal p = PlainDecimal(raw); p.valid) {
+    // Both operands are exact, so the quotient is the double nearest to the text, as
+    // from_chars reads it.
+    const double v = static_cast<double>(p.digits) / kPowersOfTen[p.decimals];
+    return p.negative ? -v : v;
+  }
+  std::string_view t = WithoutBlanks(raw);
+  if (t.empty()) return 0.0;
   if (t.front() == '+') t.remove_prefix(1);
   double d = 0.0;
   if (std::from_chars(t.data(), t.data() + t.size(), d).ec != std::errc()) return 0.0;
@@ -53,10 +66,6 @@ constexpr int32_t kJulianOfDateZero = 2415019;  // 1899-12-30, day 0 of DateTime
 
 }  // namespace
 
-std::string_view TFieldSlot::Text(const char* record) const {
-  return field_ ? std::string_view(record + field_->offset, field_->length) : std::string_view();
-}
-
 double TFieldSlot::Number(const char* record) const {
   if (!field_) return 0.0;
   if (field_->type == 'N' || field_->type == 'F') return NumberOf(Text(record));
@@ -67,15 +76,20 @@ double TFieldSlot::Number(const char* record) const {
   return v.number;
 }
 
-long TFieldSlot::Integer(const char* record) const {
-  const double v = Number(record);
-  return static_cast<long>(v < 0 ? v - 0.5 : v + 0.5);
+bool TFieldSlot::Cents(const char* record, int64_t& cents) const {
+  if (!field_ || (field_->type != 'N' && field_->type != 'F')) return false;
+  return CentsOf(PlainDecimal(Text(record)), cents);
 }
 
-bool TFieldSlot::Flag(const char* record) const {
-  if (!field_ || field_->length == 0) return false;
-  const char c = record[field_->offset];
-  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+long TFieldSlot::Integer(const char* record) const {
+  if (field_ && (field_->type == 'N' || field_->type == 'F')) {
+    // A whole number of at most 15 digits is its own rounding.
+    if (const TPlainDecimal p = PlainDecimal(Text(record)); p.valid && p.decimals == 0) {
+      return static_cast<long>(p.negative ? -p.digits : p.digits);
+    }
+  }
+  const double v = Number(record);
+  return static_cast<long>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
 platform::DateTime TFieldSlot::Date(const char* record) const {
@@ -131,7 +145,16 @@ TRowsByValue::TRowsByValue(TRecordReader& table, const TFieldSlot& field) {
   const uint32_t count = table.Count();
   rows_.reserve(count);
   for (uint32_t r = 1; r <= count; ++r) rows_.emplace_back(field.Integer(table.Record(r)), r);
-  std::sort(rows_.begin(), rows_.end());
+  // Usually in order already: the day tables are written shipment by shipment.
+  if (!std::is_sorted(rows_.begin(), rows_.end())) std::sort(rows_.begin(), rows_.end());
+}
+
+std::span<const std::pair<long, uint32_t>> TRowsByValue::RowsOf(long value) const {
+  const auto first =
+      std::lower_bound(rows_.begin(), rows_.end(), std::make_pair(value, uint32_t{0}));
+  auto last = first;
+  while (last != rows_.end() && last->first == value) ++last;
+  return {first, last};
 }
 
 std::vector<uint32_t> TRowsByValue::Rows(long value) const {

@@ -1,7 +1,9 @@
 // The line writer of the close's export files: comma-separated fields, lines ended by carriage
-// return and line feed, appended to the file (a missing file is created).
+// return and line feed, appended to the file (a missing file is created). Fields are encoded
+// straight into the writer's buffer, which reaches the file in large writes.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,7 +17,7 @@ class TStringFile {
   // Opens the file at the station path `path` for appending, or creates it. Failed() tells
   // whether that worked; a writer that failed writes nothing.
   explicit TStringFile(std::string_view path);
-  // Flushes the pending line piece and closes the file.
+  // Writes what is pending and closes the file.
   ~TStringFile();
   TStringFile(const TStringFile&) = delete;
   TStringFile& operator=(const TStringFile&) = delete;
@@ -25,13 +27,17 @@ class TStringFile {
   bool WriteFailed() const { return writeFailed_; }
   // The file as the system names it.
   const std::string& FilePath() const { return path_; }
-  // Closes the file now; false when the pending piece or the close could not be written.
+  // Closes the file now; false when what was pending or the close could not be written.
   bool Close();
 
-  // A raw piece of the current line. Up to 254 characters are kept before they are written.
-  void Add(std::string_view piece);
+  // A raw piece of the current line.
+  void Add(std::string_view piece) {
+    char* out = Room(piece.size());
+    if (!piece.empty()) std::char_traits<char>::copy(out, piece.data(), piece.size());
+    used_ += piece.size();
+  }
   // Ends the current line (CR LF).
-  void EndLine();
+  void EndLine() { Add("\r\n"); }
 
   // One field each, with its leading comma.
   // Text: blanks trimmed; empty gives an empty field, else the value between double quotes
@@ -41,22 +47,35 @@ class TStringFile {
   void AddInteger(long value);
   // Decimal: 0 gives an empty field, else two decimals.
   void AddFloat(double value);
+  // The decimal `cents` / 100 as AddFloat writes it (two decimals).
+  void AddCents(int64_t cents);
   // Flag: "Y" or "N" between double quotes.
-  void AddFlag(bool value);
+  void AddFlag(bool value) { Add(value ? ",\"Y\"" : ",\"N\""); }
   // Date: "mm/dd/yyyy" as a text; a blank date (0) gives an empty field.
   void AddDate(platform::DateTime value);
+  // The date of a "yyyymmdd" field as AddDate writes it; a blank or invalid one gives an
+  // empty field.
+  void AddDtos(std::string_view dtos);
 
+  // The longest line piece the station's earlier writer held before writing it; lines of any
+  // length reach the file whole.
   static constexpr size_t kBufferSize = 254;
-  // What the file keeps before it writes (lines end up the same whatever the size).
+  // What the writer keeps before it writes.
   static constexpr size_t kFileBufferSize = 1 << 16;
 
  private:
-  void Write(std::string_view bytes);
+  // The end of the buffer with at least `n` bytes free after it.
+  char* Room(size_t n) {
+    if (buffer_.size() - used_ < n) MakeRoom(n);
+    return buffer_.data() + used_;
+  }
+  void MakeRoom(size_t n);
+  void Flush();
 
   std::FILE* file_ = nullptr;
   std::string path_;
-  std::string buffer_;
-  std::string field_;  // the field being encoded
+  std::string buffer_;  // what is not written yet: its first used_ bytes
+  size_t used_ = 0;
   std::string decimalPoint_ = ".";
   bool failed_ = false;
   bool writeFailed_ = false;
