@@ -63,6 +63,7 @@ struct TOSRate;
 struct TRateOutputs;
 struct TPassReport;
 class TRatingTables;
+class TRatingSession;
 namespace detail {
 struct TDeclaredValueTable;
 }
@@ -356,6 +357,9 @@ class TShipment : public TShipmentData {
   // exists cannot be opened; the charge fields are then left as they were.
   bool Rerate();
   bool Rerate(DateTime today);
+  // The same with what `session` keeps for many ratings in a row (rating_session.h): its
+  // rating directory's answers, its Canadian large-package values and its open tables.
+  bool Rerate(TRatingSession& session, DateTime today);
 
   // Rates the shipment at its three families (rating.h): the zones of its consignee (a return:
   // the Canadian return zones by the shipper's zone table), the weights again
@@ -441,7 +445,7 @@ class TShipment : public TShipmentData {
   // Rating (rating.cpp, accessorials.cpp).
   struct TRatingRun;
   bool RateShipment(const TRatingTables& tables, TRateOutputs& out, bool handOutputs,
-                    const TOSRate& rates, DateTime today);
+                    const TOSRate& rates, DateTime today, TRatingSession* session = nullptr);
   size_t PackageLimit() const;  // the first PKG_COUNT packages that exist
   void FindRatingZones(station::TServices& services, bool multi);
   bool RunPasses(TRatingRun& run);

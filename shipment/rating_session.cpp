@@ -1,0 +1,33 @@
+#include "shipment/rating_session.h"
+
+#include "shipment/shipment_internal.h"
+#include "shipment/table_io.h"
+#include "station/system_settings.h"
+#include "xbase/engine.h"
+
+namespace kv::shipment {
+
+TRatingSession::TRatingSession(station::TSystemSettings& settings)
+    : settings_(settings), tables_(settings.RatingDir(), true) {}
+
+TRatingSession::~TRatingSession() = default;
+
+bool TRatingSession::Start(std::string& error) {
+  return detail::LoadCanadianRates(canadianRates_, settings_, tables_, &error);
+}
+
+int TRatingSession::Table(std::string_view table, std::string_view tag, std::string& error) {
+  auto it = open_.find(table);
+  if (it == open_.end()) {
+    auto opened =
+        std::make_unique<io::TOpenTable>(engine_.Context(), tables_.Path(table), tag, error);
+    if (!*opened) return 0;
+    it = open_.emplace(std::string(table), std::move(opened)).first;
+  } else if (!tag.empty() && xbase::d4tagSelectP(it->second->Handle(), tag) != 0) {
+    error = xbase::code4errorText(engine_.Context());
+    return 0;
+  }
+  return it->second->Handle();
+}
+
+}  // namespace kv::shipment
