@@ -21,6 +21,7 @@
 #include "station/table_context.h"
 #include "station/texts.h"
 #include "xbase/engine.h"
+#include "xbase/expr.h"
 #include "xbase/table.h"
 #include "xbase/tabutil.h"
 
@@ -927,11 +928,23 @@ int MoveDueShipments(const TCloseConfig& config, int cb, std::vector<std::string
   return kUpdated;
 }
 
+// Whether the key and filter of `tag` name only fields of `fields`; a table without them is
+// left for the consolidation to report.
+bool Compiles(const x::TagDef& tag, const std::vector<x::FieldInfo>& fields) {
+  try {
+    x::Expression::compile(tag.keyExpr, fields);
+    x::Expression::compile(tag.forExpr, fields);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // The day table, empty, with the fields and the tags of its source, and with a
 // `consolidationTag` the "condate" tag of that "Cons No CustId" (in place of one of the source's
-// of that name). The walk appends to it without keeping its tags (keeping four tags current on
-// every append costs more than building them once), so its index holds no key until the tags
-// are built after the walk.
+// of that name) when the table has its fields. The walk appends to it without keeping its tags
+// (keeping four tags current on every append costs more than building them once), so its index
+// holds no key until the tags are built after the walk.
 bool CreateDayTable(const std::string& source, const std::string& target,
                     std::optional<bool> consolidationTag, std::string& why) {
   try {
@@ -941,7 +954,8 @@ bool CreateDayTable(const std::string& source, const std::string& target,
       if (!consolidationTag || src->findTag("condate") != i) tags.push_back(src->tagDef(i));
     }
     if (consolidationTag) {
-      tags.push_back(ConsolidationTag(*consolidationTag, src->fieldIndex("NTFENABLE") >= 0));
+      x::TagDef tag = ConsolidationTag(*consolidationTag, src->fieldIndex("NTFENABLE") >= 0);
+      if (Compiles(tag, src->fields())) tags.push_back(std::move(tag));
     }
     // An index left from an earlier day would be taken for the new table's.
     std::error_code ec;
