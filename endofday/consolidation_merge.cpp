@@ -285,8 +285,10 @@ void BuildShipmentTags(std::string_view shipDay, bool consNoCustId, bool all) {
   const int cb = engine.Context();
   const int t = x::mOpen(cb, shipDay, "");
   if (t == 0) throw x::XbaseError("cannot open the day shipment table: " + x::code4errorText(cb));
+  // The rewritten table holds no deleted record: its pack moves nothing and builds every tag
+  // from one read of the table in large runs.
   const bool built =
-      (!all || x::d4reindex(t) == 0) && (tagged || AddConsolidationTag(t, consNoCustId) == 0);
+      (!all || x::d4pack(t) == 0) && (tagged || AddConsolidationTag(t, consNoCustId) == 0);
   const std::string error = x::code4errorText(cb);
   if (x::d4close(t) != 0 || !built) {
     throw x::XbaseError("cannot index the day shipment table: " + error);
