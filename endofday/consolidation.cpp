@@ -138,7 +138,11 @@ bool RerateShipment(station::TSystemSettings& settings, std::string_view shipDay
     error = "cannot load shipment " + std::to_string(shipmentId) + ": " + shipment->ErrorText();
     return false;
   }
-  shipment->RederiveService();
+  if (session) {
+    shipment->RederiveService(*session);
+  } else {
+    shipment->RederiveService();
+  }
   if (!(session ? shipment->Rerate(*session, platform::today()) : shipment->Rerate())) {
     error = "cannot rate shipment " + std::to_string(shipmentId) + ": " + shipment->ErrorText();
     return false;

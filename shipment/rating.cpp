@@ -187,7 +187,7 @@ bool TShipment::RateShipment(const TRatingTables& tables, TRateOutputs& out, boo
                  {},
                  session};
   out.ServiceIndex = run.services.ServiceOption(false, SRV_LVL);
-  FindRatingZones(run.services, run.multi);
+  FindRatingZones(run.services, run.multi, session);
   ratingTables_ = &run.tables;
   ratingRun_ = &run;
   ComputeBillableWeight(today);
@@ -200,8 +200,15 @@ bool TShipment::RateShipment(const TRatingTables& tables, TRateOutputs& out, boo
   return ok;
 }
 
-void TShipment::FindRatingZones(TServices& services, bool multi) {
+void TShipment::FindRatingZones(TServices& services, bool multi, const TRatingSession* session) {
   const std::string& postal = ShipTo.PostalCode();
+  if (session != nullptr) {
+    const std::string query = detail::StationZoneQuery(*this);
+    if (const TServices* kept = query.empty() ? nullptr : session->Zones(query)) {
+      services = *kept;  // the same search, made by RederiveService
+      return;
+    }
+  }
   if (ReturnKind == 0) {
     services.FindZones(CountryOf(ShipTo), postal, PKG_TYPE,
                        ShipTo.AddressText(TShipperInfo::kProvince),

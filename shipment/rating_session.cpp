@@ -2,6 +2,7 @@
 
 #include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
+#include "station/services.h"
 #include "station/system_settings.h"
 #include "xbase/engine.h"
 
@@ -14,6 +15,15 @@ TRatingSession::~TRatingSession() = default;
 
 bool TRatingSession::Start(std::string& error) {
   return detail::LoadCanadianRates(canadianRates_, settings_, tables_, &error);
+}
+
+const station::TServices* TRatingSession::Zones(std::string_view query) const {
+  return zones_ && zonesQuery_ == query ? zones_.get() : nullptr;
+}
+
+void TRatingSession::KeepZones(std::string query, const station::TServices& services) {
+  zonesQuery_ = std::move(query);
+  zones_ = std::make_unique<station::TServices>(services);
 }
 
 int TRatingSession::Table(std::string_view table, std::string_view tag, std::string& error) {

@@ -16,8 +16,9 @@
 #include "station/table_context.h"
 
 namespace kv::station {
+class TServices;
 class TSystemSettings;
-}
+}  // namespace kv::station
 
 namespace kv::shipment {
 
@@ -40,6 +41,11 @@ class TRatingSession {
   const TRatingTables& Tables() const { return tables_; }
   const TOSRate& CanadianRates() const { return canadianRates_; }
 
+  // The zones of the shipment search `query` (the text of its inputs) found last, when they
+  // were kept by Keep for the same query; nullptr otherwise.
+  const station::TServices* Zones(std::string_view query) const;
+  void KeepZones(std::string query, const station::TServices& services);
+
   // The open table `table` of the rating directory with `tag` selected, opened at its first
   // request; 0 with `error` set when it cannot be opened (asked again at the next request).
   int Table(std::string_view table, std::string_view tag, std::string& error);
@@ -50,6 +56,8 @@ class TRatingSession {
   TOSRate canadianRates_;
   station::TEngineUse engine_;
   std::map<std::string, std::unique_ptr<io::TOpenTable>, std::less<>> open_;  // by name
+  std::string zonesQuery_;
+  std::unique_ptr<station::TServices> zones_;
 };
 
 }  // namespace kv::shipment
