@@ -277,16 +277,16 @@ bool HasConsolidationTag(std::string_view shipDay, bool consNoCustId) {
 
 // The "condate" tag, and with `all` every other tag of the table again (after a rewrite), in one
 // read of the table when the table already has the tag. Through the engine's handle, so that a
-// table the engine keeps open for the next open knows the tags.
+// table the engine keeps open for the next open knows the tags; a tag that handle's table does
+// not know (added behind it) is added again.
 void BuildShipmentTags(std::string_view shipDay, bool consNoCustId, bool all) {
-  const bool tagged = HasConsolidationTag(shipDay, consNoCustId);
-  if (tagged && !all) return;  // built with the others, and current
   station::TEngineUse engine;
   const int cb = engine.Context();
   const int t = x::mOpen(cb, shipDay, "");
   if (t == 0) throw x::XbaseError("cannot open the day shipment table: " + x::code4errorText(cb));
+  const bool tagged = x::d4tag(t, "condate") != 0 && HasConsolidationTag(shipDay, consNoCustId);
   // The rewritten table holds no deleted record: its pack moves nothing and builds every tag
-  // from one read of the table in large runs.
+  // from one read of the table in large runs. Without a rewrite a tag the table had is current.
   const bool built =
       (!all || x::d4pack(t) == 0) && (tagged || AddConsolidationTag(t, consNoCustId) == 0);
   const std::string error = x::code4errorText(cb);
