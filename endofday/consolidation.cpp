@@ -8,6 +8,8 @@
 #include "endofday/consolidation_merge.h"
 #include "endofday/record_reader.h"
 #include "endofday/update_tables.h"
+#include "platform/datetime.h"
+#include "shipment/rating_session.h"
 #include "shipment/shipment.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
@@ -80,9 +82,14 @@ void TNTFEmail::SaveTo(int t, int slot) const {
   x::OptTReplace(t, "NTFENABLE", true);
 }
 
+x::TagDef ConsolidationTag(bool consNoCustId, bool hasNtfEnable) {
+  return x::TagDef{"condate", ConsolidationKeyExpression(consNoCustId),
+                   ConsolidationFilter(consNoCustId, hasNtfEnable), false, false};
+}
+
 int AddConsolidationTag(int t, bool consNoCustId) {
-  return x::i4tagAdd(t, "condate", ConsolidationKeyExpression(consNoCustId),
-                     ConsolidationFilter(consNoCustId, HasField(t, "NTFENABLE")), false, false);
+  const x::TagDef tag = ConsolidationTag(consNoCustId, HasField(t, "NTFENABLE"));
+  return x::i4tagAdd(t, tag.name, tag.keyExpr, tag.forExpr, tag.unique, tag.descending);
 }
 
 void BuildConsolidationKey(int t, std::string& buffer, bool consNoCustId) {
@@ -121,7 +128,7 @@ void MergeShipment(int t, long survivor, long merged) {
 
 bool RerateShipment(station::TSystemSettings& settings, std::string_view shipDayTable,
                     std::string_view dangerDayTable, std::string_view packDayTable, long shipmentId,
-                    std::string& error) {
+                    std::string& error, shipment::TRatingSession* session) {
   std::string dir, shipName, dangerDir, dangerName, packDir, packName;
   SplitTablePath(shipDayTable, dir, shipName);
   SplitTablePath(dangerDayTable, dangerDir, dangerName);
@@ -131,8 +138,12 @@ bool RerateShipment(station::TSystemSettings& settings, std::string_view shipDay
     error = "cannot load shipment " + std::to_string(shipmentId) + ": " + shipment->ErrorText();
     return false;
   }
-  shipment->RederiveService();
-  if (!shipment->Rerate()) {
+  if (session) {
+    shipment->RederiveService(*session);
+  } else {
+    shipment->RederiveService();
+  }
+  if (!(session ? shipment->Rerate(*session, platform::today()) : shipment->Rerate())) {
     error = "cannot rate shipment " + std::to_string(shipmentId) + ": " + shipment->ErrorText();
     return false;
   }
@@ -169,9 +180,16 @@ bool FindGroups(const TCloseConfig& config, std::string_view shipDay, std::strin
 bool RerateSurvivors(const TCloseConfig& config, std::string_view shipDay,
                      std::string_view dangerDay, std::string_view packDay,
                      const std::vector<long>& survivors) {
+  shipment::TRatingSession session(*config.settings);
+  if (std::string error; !survivors.empty() && !session.Start(error)) {
+    // As the rating of the first survivor would have said it.
+    config.Status("Consolidation: cannot rate shipment " + std::to_string(survivors.front()) +
+                  ": " + error);
+    return false;
+  }
   for (long id : survivors) {
     std::string error;
-    if (!RerateShipment(*config.settings, shipDay, dangerDay, packDay, id, error)) {
+    if (!RerateShipment(*config.settings, shipDay, dangerDay, packDay, id, error, &session)) {
       config.Status("Consolidation: " + error);
       return false;
     }

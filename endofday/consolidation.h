@@ -9,8 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "xbase/table.h"
+
 namespace kv::station {
 class TSystemSettings;
+}
+
+namespace kv::shipment {
+class TRatingSession;
 }
 
 namespace kv::endofday {
@@ -22,6 +28,10 @@ struct TCloseConfig;
 // notification clause, which every record of such a table passes.
 std::string ConsolidationKeyExpression(bool consNoCustId);
 std::string ConsolidationFilter(bool consNoCustId, bool hasNtfEnable = true);
+// The "condate" tag of a table with (`hasNtfEnable`) or without an NTFENABLE field, as
+// AddConsolidationTag adds it. The close gives it to the day shipment table it creates, so that
+// the first build of that table's tags builds it too.
+xbase::TagDef ConsolidationTag(bool consNoCustId, bool hasNtfEnable);
 
 // One notification slot (NTFSHIPn, NTFEXCn, NTFDELn, NTFSUBn, NTFEMAILn) of a shipment record,
 // with the record's EMAILTEXT. Fields the table lacks read as empty and are not written.
@@ -57,10 +67,11 @@ void BuildConsolidationKey(int t, std::string& buffer, bool consNoCustId);
 void MergeShipment(int t, long survivor, long merged);
 
 // Loads shipment `shipmentId` from the day tables, re-checks its service, rates it again and
-// saves its record. False with `error` set when it cannot be loaded, rated or saved.
+// saves its record. False with `error` set when it cannot be loaded, rated or saved. With
+// `session`, the rating uses what the session keeps for many ratings (rating_session.h).
 bool RerateShipment(station::TSystemSettings& settings, std::string_view shipDayTable,
                     std::string_view dangerDayTable, std::string_view packDayTable, long shipmentId,
-                    std::string& error);
+                    std::string& error, shipment::TRatingSession* session = nullptr);
 
 // What a consolidation did.
 struct TConsolidation {

@@ -263,15 +263,32 @@ bool RewriteShipments(std::string_view shipDay, const TMergePlan& plan) {
   return true;
 }
 
-// The "condate" tag, and with `all` every other tag of the table again (after a rewrite).
-// Through the engine's handle, so that a table the engine keeps open for the next open knows
-// the tags.
+// Whether the table already has the "condate" tag of `consNoCustId` (the close creates the day
+// shipment table with it, and its tags are built and kept current from then on).
+bool HasConsolidationTag(std::string_view shipDay, bool consNoCustId) {
+  const auto table = x::Table::open(shipDay);
+  const int tag = table->findTag("condate");
+  if (tag < 0) return false;
+  const x::TagDef has = table->tagDef(tag);
+  const x::TagDef wanted = ConsolidationTag(consNoCustId, table->fieldIndex("NTFENABLE") >= 0);
+  return has.keyExpr == wanted.keyExpr && has.forExpr == wanted.forExpr &&
+         has.unique == wanted.unique && has.descending == wanted.descending;
+}
+
+// The "condate" tag, and with `all` every other tag of the table again (after a rewrite), in one
+// read of the table when the table already has the tag. Through the engine's handle, so that a
+// table the engine keeps open for the next open knows the tags; a tag that handle's table does
+// not know (added behind it) is added again.
 void BuildShipmentTags(std::string_view shipDay, bool consNoCustId, bool all) {
   station::TEngineUse engine;
   const int cb = engine.Context();
   const int t = x::mOpen(cb, shipDay, "");
   if (t == 0) throw x::XbaseError("cannot open the day shipment table: " + x::code4errorText(cb));
-  const bool built = (!all || x::d4reindex(t) == 0) && AddConsolidationTag(t, consNoCustId) == 0;
+  const bool tagged = x::d4tag(t, "condate") != 0 && HasConsolidationTag(shipDay, consNoCustId);
+  // The rewritten table holds no deleted record: its pack moves nothing and builds every tag
+  // from one read of the table in large runs. Without a rewrite a tag the table had is current.
+  const bool built =
+      (!all || x::d4pack(t) == 0) && (tagged || AddConsolidationTag(t, consNoCustId) == 0);
   const std::string error = x::code4errorText(cb);
   if (x::d4close(t) != 0 || !built) {
     throw x::XbaseError("cannot index the day shipment table: " + error);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "station/table_context.h"
 #include "station/texts.h"
 #include "xbase/engine.h"
+#include "xbase/expr.h"
 #include "xbase/table.h"
 #include "xbase/tabutil.h"
 
@@ -789,7 +791,8 @@ TCloseConfig WithRememberedBusinessDays(const TCloseConfig& config) {
 
 int MoveDueShipments(const TCloseConfig& config, int cb, std::vector<std::string>& manifests,
                      std::vector<std::string>& accounts, DateTime closeDate);
-bool CreateDayTable(const std::string& source, const std::string& target, std::string& why);
+bool CreateDayTable(const std::string& source, const std::string& target,
+                    std::optional<bool> consolidationTag, std::string& why);
 }  // namespace
 
 // ---- The update step ------------------------------------------------------------------------
@@ -808,8 +811,15 @@ int UpdateTables(const TCloseConfig& config, std::vector<std::string>& manifests
       config.Status("No shipment can close without it; the tables stay as they are");
       return kUpdateNotRun;
     }
+    // The day shipment table of a consolidating close has the "condate" tag from the start, so
+    // that one build gives the table every tag.
+    std::optional<bool> consolidationTag;
+    if (config.consolidation && config.settings != nullptr &&
+        std::string_view(d.day) == "SHIPNDAY") {
+      consolidationTag = config.settings->ConsNoCustId().Value();
+    }
     std::string why;
-    if (!CreateDayTable(work(d.work), work(d.day), why)) {
+    if (!CreateDayTable(work(d.work), work(d.day), consolidationTag, why)) {
       config.Status(
           config.Text(std::string("Cannot create the day table ") + d.day + ": " + why,
                       std::string("Impossible de créer la table du jour ") + d.day + " : " + why));
@@ -918,14 +928,35 @@ int MoveDueShipments(const TCloseConfig& config, int cb, std::vector<std::string
   return kUpdated;
 }
 
-// The day table, empty, with the fields and the tags of its source. The walk appends to it
-// without keeping its tags (keeping four tags current on every append costs more than building
-// them once), so its index holds no key until the tags are built after the walk.
-bool CreateDayTable(const std::string& source, const std::string& target, std::string& why) {
+// Whether the key and filter of `tag` name only fields of `fields`; a table without them is
+// left for the consolidation to report.
+bool Compiles(const x::TagDef& tag, const std::vector<x::FieldInfo>& fields) {
+  try {
+    x::Expression::compile(tag.keyExpr, fields);
+    x::Expression::compile(tag.forExpr, fields);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The day table, empty, with the fields and the tags of its source, and with a
+// `consolidationTag` the "condate" tag of that "Cons No CustId" (in place of one of the source's
+// of that name) when the table has its fields. The walk appends to it without keeping its tags
+// (keeping four tags current on every append costs more than building them once), so its index
+// holds no key until the tags are built after the walk.
+bool CreateDayTable(const std::string& source, const std::string& target,
+                    std::optional<bool> consolidationTag, std::string& why) {
   try {
     auto src = x::Table::open(source);
     std::vector<x::TagDef> tags;
-    for (int i = 0; i < src->tagCount(); ++i) tags.push_back(src->tagDef(i));
+    for (int i = 0; i < src->tagCount(); ++i) {
+      if (!consolidationTag || src->findTag("condate") != i) tags.push_back(src->tagDef(i));
+    }
+    if (consolidationTag) {
+      x::TagDef tag = ConsolidationTag(*consolidationTag, src->fieldIndex("NTFENABLE") >= 0);
+      if (Compiles(tag, src->fields())) tags.push_back(std::move(tag));
+    }
     // An index left from an earlier day would be taken for the new table's.
     std::error_code ec;
     const fs::path dbf = platform::resolvePath(target + ".dbf");

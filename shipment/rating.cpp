@@ -8,6 +8,7 @@
 #include "shipment/accessorials.h"
 #include "shipment/billable_weight.h"
 #include "shipment/rating_run.h"
+#include "shipment/rating_session.h"
 #include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
 #include "shipment/shipment_internal.h"
@@ -148,6 +149,15 @@ bool TShipment::Rerate(DateTime today) {
   return ok;
 }
 
+bool TShipment::Rerate(TRatingSession& session, DateTime today) {
+  TRateOutputs discarded;
+  canadianRates_ = &session.CanadianRates();
+  const bool ok =
+      RateShipment(session.Tables(), discarded, false, session.CanadianRates(), today, &session);
+  canadianRates_ = nullptr;
+  return ok;
+}
+
 bool TShipment::RateShipment(TRateOutputs& out, const TOSRate& rates) {
   return RateShipment(out, rates, platform::today());
 }
@@ -157,7 +167,7 @@ bool TShipment::RateShipment(TRateOutputs& out, const TOSRate& rates, DateTime t
 }
 
 bool TShipment::RateShipment(const TRatingTables& tables, TRateOutputs& out, bool handOutputs,
-                             const TOSRate& rates, DateTime today) {
+                             const TOSRate& rates, DateTime today, TRatingSession* session) {
   error_.clear();
   out = TRateOutputs{};
   const TChargeFields before = ChargesOf(*this);
@@ -174,9 +184,10 @@ bool TShipment::RateShipment(const TRatingTables& tables, TRateOutputs& out, boo
                  std::nullopt,
                  std::nullopt,
                  std::nullopt,
-                 {}};
+                 {},
+                 session};
   out.ServiceIndex = run.services.ServiceOption(false, SRV_LVL);
-  FindRatingZones(run.services, run.multi);
+  FindRatingZones(run.services, run.multi, session);
   ratingTables_ = &run.tables;
   ratingRun_ = &run;
   ComputeBillableWeight(today);
@@ -189,8 +200,15 @@ bool TShipment::RateShipment(const TRatingTables& tables, TRateOutputs& out, boo
   return ok;
 }
 
-void TShipment::FindRatingZones(TServices& services, bool multi) {
+void TShipment::FindRatingZones(TServices& services, bool multi, const TRatingSession* session) {
   const std::string& postal = ShipTo.PostalCode();
+  if (session != nullptr) {
+    const std::string query = detail::StationZoneQuery(*this);
+    if (const TServices* kept = query.empty() ? nullptr : session->Zones(query)) {
+      services = *kept;  // the same search, made by RederiveService
+      return;
+    }
+  }
   if (ReturnKind == 0) {
     services.FindZones(CountryOf(ShipTo), postal, PKG_TYPE,
                        ShipTo.AddressText(TShipperInfo::kProvince),
@@ -242,10 +260,18 @@ bool TShipment::RunPass(TRatingRun& run, TPassReport& report, const char* rateTa
                         const char* chargesTable) {
   report.RateTable = rateTable;
   report.ChargesTable = chargesTable;
-  station::TEngineUse engine;
   std::string why;
-  io::TOpenTable rates(engine.Context(), run.tables.Path(rateTable), "KEY", why);
-  if (!rates) {
+  std::optional<station::TEngineUse> engine;
+  std::optional<io::TOpenTable> opened;
+  int rates = 0;
+  if (run.session != nullptr) {
+    rates = run.session->Table(rateTable, "KEY", why);
+  } else {
+    engine.emplace();
+    opened.emplace(engine->Context(), run.tables.Path(rateTable), "KEY", why);
+    rates = opened->Handle();
+  }
+  if (rates == 0) {
     error_ = std::string(rateTable) + " cannot be opened: " + why;
     return false;
   }
@@ -256,8 +282,8 @@ bool TShipment::RunPass(TRatingRun& run, TPassReport& report, const char* rateTa
 
   const int u = run.out.ServiceIndex;
   TServiceRates& r = report.Rates;
-  FindServiceRates(rates.Handle(), r, run.services, run.multi, PKG_TYPE, run.out.Weight,
-                   run.imperial, kRateTableNumber, run.out.Region);
+  FindServiceRates(rates, r, run.services, run.multi, PKG_TYPE, run.out.Weight, run.imperial,
+                   kRateTableNumber, run.out.Region);
   if (run.out.Region == "MEX" || run.out.Region == "INT") {
     r[0] = ToCents(run.services.EamCharge()) + r[1];
   }
@@ -275,18 +301,24 @@ bool TShipment::RunPass(TRatingRun& run, TPassReport& report, const char* rateTa
 }
 
 bool TShipment::PassAccessorials(TRatingRun& run, const char* chargesTable, Cents& v, Cents& dv) {
-  station::TEngineUse engine;
-  std::optional<io::TOpenTable> charges;
+  std::optional<station::TEngineUse> engine;
+  std::optional<io::TOpenTable> opened;
+  int charges = 0;
   if (run.tables.Exists(chargesTable)) {
     std::string why;
-    charges.emplace(engine.Context(), run.tables.Path(chargesTable), "code", why);
-    if (!*charges) {
+    if (run.session != nullptr) {
+      charges = run.session->Table(chargesTable, "code", why);
+    } else {
+      engine.emplace();
+      opened.emplace(engine->Context(), run.tables.Path(chargesTable), "code", why);
+      charges = opened->Handle();
+    }
+    if (charges == 0) {
       error_ = std::string(chargesTable) + " cannot be opened: " + why;
       return false;
     }
   }
-  return ComputeAccessorials(charges ? charges->Handle() : 0, v, run.rates, run.out.ServiceIndex,
-                             run.country, dv);
+  return ComputeAccessorials(charges, v, run.rates, run.out.ServiceIndex, run.country, dv);
 }
 
 bool TShipment::ExtendedArea(TRatingRun& run, TPassReport& report) {

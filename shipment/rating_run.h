@@ -11,6 +11,7 @@
 #include "shipment/billable_weight.h"
 #include "shipment/money.h"
 #include "shipment/rating.h"
+#include "shipment/rating_session.h"
 #include "shipment/rating_tables.h"
 #include "shipment/shipment.h"
 #include "shipment/shipment_internal.h"
@@ -54,6 +55,7 @@ struct TShipment::TRatingRun {
   std::optional<std::pair<int, detail::TDeclaredValueTable>> declaredValue;
   std::optional<std::pair<int, double>> fuelPercent;  // by fuel type
   detail::TTaxRateMemo taxRates;
+  TRatingSession* session = nullptr;  // keeps the rate and charges tables open, when given
 };
 
 }  // namespace kv::shipment

@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "shipment/rating_session.h"
 #include "shipment/shipment.h"
+#include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
 #include "station/services.h"
 #include "station/shipper_info.h"
@@ -64,8 +66,21 @@ void TShipment::ApplyServiceIndex(int serviceIndex) {
 }
 
 void TShipment::RederiveService() {
+  RederiveService(nullptr);
+}
+
+void TShipment::RederiveService(TRatingSession& session) {
+  RederiveService(&session);
+}
+
+void TShipment::RederiveService(TRatingSession* session) {
   auto services = std::make_unique<TServices>(TServicesConfig::FromSettings(Settings()));
   DetermineZones(*services);
+  if (session != nullptr) {
+    if (std::string query = detail::StationZoneQuery(*this); !query.empty()) {
+      session->KeepZones(std::move(query), *services);
+    }
+  }
   int s = services->ServiceOption(CARRIER == 1, SRV_LVL);
   if (SAT_DELV && (!services->SaturdayAvailable() ||
                    (Country(Shipper) == "CA" && Country(ShipTo) == "US" && s == 2))) {

@@ -63,6 +63,7 @@ struct TOSRate;
 struct TRateOutputs;
 struct TPassReport;
 class TRatingTables;
+class TRatingSession;
 namespace detail {
 struct TDeclaredValueTable;
 }
@@ -277,6 +278,9 @@ class TShipment : public TShipmentData {
   // SRV_LVL the service table does not hold is kept, with ZONE -1, SERV_ZONE "000" and IsMatched
   // false.
   void RederiveService();
+  // The same, keeping the zones found in `session` for the next rating of the shipment (a
+  // shipment from the station zoned by the zone tables: the rating's zone search gives the same).
+  void RederiveService(TRatingSession& session);
   // SRV_LVL and IsMatched from the service rows of service index `serviceIndex` for the
   // shipment's kind and options; index 7 keeps SRV_LVL and clears IsMatched.
   void ApplyServiceIndex(int serviceIndex);
@@ -356,6 +360,9 @@ class TShipment : public TShipmentData {
   // exists cannot be opened; the charge fields are then left as they were.
   bool Rerate();
   bool Rerate(DateTime today);
+  // The same with what `session` keeps for many ratings in a row (rating_session.h): its
+  // rating directory's answers, its Canadian large-package values and its open tables.
+  bool Rerate(TRatingSession& session, DateTime today);
 
   // Rates the shipment at its three families (rating.h): the zones of its consignee (a return:
   // the Canadian return zones by the shipper's zone table), the weights again
@@ -441,9 +448,10 @@ class TShipment : public TShipmentData {
   // Rating (rating.cpp, accessorials.cpp).
   struct TRatingRun;
   bool RateShipment(const TRatingTables& tables, TRateOutputs& out, bool handOutputs,
-                    const TOSRate& rates, DateTime today);
+                    const TOSRate& rates, DateTime today, TRatingSession* session = nullptr);
   size_t PackageLimit() const;  // the first PKG_COUNT packages that exist
-  void FindRatingZones(station::TServices& services, bool multi);
+  void FindRatingZones(station::TServices& services, bool multi, const TRatingSession* session);
+  void RederiveService(TRatingSession* session);
   bool RunPasses(TRatingRun& run);
   bool RunPass(TRatingRun& run, TPassReport& report, const char* rateTable,
                const char* chargesTable);

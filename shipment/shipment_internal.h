@@ -35,6 +35,10 @@ bool ApplyTaxes(station::TSystemSettings& settings, const TRatingTables& tables,
 bool FuelPercent(const TRatingTables& tables, DateTime today, int type, double& percent,
                  std::string* error);
 
+// The inputs of the zone search of a shipment from the station zoned by the zone tables (not a
+// return, not through Ratecalc), as one text; "" for any other shipment.
+std::string StationZoneQuery(const TShipment& s);
+
 // The table path: the directory with one trailing backslash, then the base name.
 inline std::string TablePath(std::string_view dir, std::string_view name) {
   return xbase::SafeDir(dir) + std::string(name);

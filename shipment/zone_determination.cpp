@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shipment/shipment.h"
+#include "shipment/shipment_internal.h"
 #include "shipment/table_io.h"
 #include "station/geography.h"
 #include "station/services.h"
@@ -109,6 +110,20 @@ void TShipment::PrepareRatecalcShipment(int details) {
                   {p.LENGTH, p.WIDTH, p.HEIGHT, p.WGT, p.DIM_WGT, p.OVER_SIZE, p.ADD_HAND,
                    p.DeliveryConfirm ? p.DEL_CONF : 0, p.COD_AMT, p.DECL_VAL});
   }
+}
+
+std::string detail::StationZoneQuery(const TShipment& s) {
+  if (s.ReturnKind != 0 || s.CARRIER != 0) return "";
+  constexpr char kSep = '\x1f';
+  std::string query = Country(s.ShipTo);
+  for (const std::string& part :
+       {s.ShipTo.PostalCode(), std::to_string(s.PKG_TYPE),
+        s.ShipTo.AddressText(TShipperInfo::kProvince), s.ShipTo.AddressText(TShipperInfo::kCity),
+        std::string(s.PKG_COUNT > 1 ? "M" : "S")}) {
+    query += kSep;
+    query += part;
+  }
+  return query;
 }
 
 bool TShipment::DetermineZones(TServices& services) {

@@ -116,6 +116,28 @@ class ConsolidationBulkTest : public ::testing::Test {
                                 st.Path("DNGRNDAY"), done);
   }
 
+  // A day shipment table that has the "condate" tag among the others, built, as the close
+  // creates it (`behindTheEngine`: added by another table object, so that a table the engine
+  // keeps open for the next open does not know it). After the consolidation every tag,
+  // "condate" too, holds the table's keys.
+  void CheckTagsOfATableCreatedWithTheConsolidationTag(int shipments, bool behindTheEngine) {
+    AddVaried(shipments);
+    if (behindTheEngine) {
+      auto ship = x::Table::open(st.Path("SHIPNDAY"));
+      ship->addTag(ConsolidationTag(false, ship->fieldIndex("NTFENABLE") >= 0));
+    } else {
+      const int t = st.Open("SHIPNDAY");
+      ASSERT_EQ(AddConsolidationTag(t, false), 0);
+      x::d4close(t);
+    }
+    ASSERT_TRUE(Consolidate()) << ::testing::PrintToString(lines.lines);
+    auto ship = x::Table::open(st.Path("SHIPNDAY"));
+    EXPECT_EQ(ship->checkIndex(), "");
+    const int tag = ship->findTag("condate");
+    ASSERT_GE(tag, 0);
+    EXPECT_EQ(ship->tagDef(tag).keyExpr, ConsolidationKeyExpression(false));
+  }
+
   Station st;
   TStatusLines lines;
 };
@@ -161,6 +183,18 @@ TEST_F(ConsolidationBulkTest, TheMergedTablesHaveSoundIndexesAndTheConsolidation
     EXPECT_EQ(*numbers.begin(), 1);
     EXPECT_EQ(*numbers.rbegin(), static_cast<long>(numbers.size())) << g.front().shipmentId;
   }
+}
+
+TEST_F(ConsolidationBulkTest, ATableCreatedWithTheConsolidationTagHasSoundTagsAfterAMerge) {
+  CheckTagsOfATableCreatedWithTheConsolidationTag(120, false);
+}
+
+TEST_F(ConsolidationBulkTest, ATableCreatedWithTheConsolidationTagKeepsItWithoutAMerge) {
+  CheckTagsOfATableCreatedWithTheConsolidationTag(1, false);
+}
+
+TEST_F(ConsolidationBulkTest, AConsolidationTagAddedBehindTheEngineIsBuiltAgain) {
+  CheckTagsOfATableCreatedWithTheConsolidationTag(120, true);
 }
 
 TEST_F(ConsolidationBulkTest, AWriteFailureInTheMergeFailsTheStepWithAStatusLine) {

@@ -13,6 +13,7 @@
 
 #include "shipment/billable_weight.h"
 #include "shipment/rating_report.h"
+#include "shipment/rating_session.h"
 #include "shipment/shipment.h"
 #include "shipment/table_io.h"
 #include "station/services.h"
@@ -497,6 +498,63 @@ TEST_F(RateShipmentTest, RerateStoresTheCharges) {
   EXPECT_FLOAT_EQ(s->HST, 3.38f);
   EXPECT_FLOAT_EQ(s->PUB_CHARGE, 20);
   EXPECT_FLOAT_EQ(s->MU_CHARGE, 22);
+}
+
+TEST_F(RateShipmentTest, ASessionRatesEachShipmentAsARatingOfItsOwnDoes) {
+  // One session for shipments of other services, billing and packages in a row: the tables it
+  // keeps open are positioned anew for each.
+  struct Case {
+    const char* service;
+    int billFrt;
+    double cod;
+    int packages;
+  };
+  const Case cases[] = {{"01", 0, 40, 1}, {"05", 0, 0, 1}, {"02", 2, 40, 1},
+                        {"06", 0, 0, 2},  {"01", 0, 0, 1}, {"07", 0, 40, 1}};
+  station_.Make(tables::kFuelSurcharge,
+                {{{"FS_TYPE", "0"}, {"EFF_DATE", "20250101"}, {"SURCHARGE", "10"}},
+                 {{"FS_TYPE", "2"}, {"EFF_DATE", "20250101"}, {"SURCHARGE", "30"}}});
+  station::TSystemSettings& settings =
+      station_.Settings({"[Rating Options]", "Add Fuel Surcharge=1"});
+  const DateTime today = platform::encodeDate(2026, 1, 5);
+  TRatingSession session(settings);
+  std::string error;
+  ASSERT_TRUE(session.Start(error)) << error;
+  for (const Case& c : cases) {
+    auto alone = Shipment(settings);
+    auto together = Shipment(settings);
+    for (TShipment* s : {alone.get(), together.get()}) {
+      s->SRV_LVL = c.service;
+      s->BILL_FRT = c.billFrt;
+      s->Packages[0]->COD_AMT = c.cod;
+      s->PKG_COUNT = c.packages;
+    }
+    ASSERT_TRUE(alone->Rerate(today)) << alone->ErrorText();
+    ASSERT_TRUE(together->Rerate(session, today)) << together->ErrorText();
+    const std::vector<float*> expected = Charges(*alone), got = Charges(*together);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_FLOAT_EQ(*got[i], *expected[i]) << c.service << " field " << i;
+    }
+    EXPECT_FLOAT_EQ(together->BILL_WGT, alone->BILL_WGT) << c.service;
+  }
+  auto s = Shipment(settings);
+  ASSERT_TRUE(s->Rerate(session, today)) << s->ErrorText();
+  EXPECT_FLOAT_EQ(s->CHARGE, 16);  // the express shipment of RerateStoresTheCharges
+  EXPECT_FLOAT_EQ(s->PUB_CHARGE, 20);
+}
+
+TEST_F(RateShipmentTest, ASessionReportsATableThatCannotBeRead) {
+  station_.Damage("NRATES");
+  station::TSystemSettings& settings = station_.Settings();
+  TRatingSession session(settings);
+  std::string error;
+  ASSERT_TRUE(session.Start(error)) << error;
+  for (int twice = 0; twice < 2; ++twice) {  // asked again at the next rating
+    auto s = Shipment(settings);
+    EXPECT_FALSE(s->Rerate(session, platform::encodeDate(2026, 1, 5)));
+    EXPECT_NE(s->ErrorText().find("nrates cannot be opened"), std::string::npos) << s->ErrorText();
+    for (float* f : Charges(*s)) EXPECT_FLOAT_EQ(*f, kUntouched);
+  }
 }
 
 }  // namespace
