@@ -364,13 +364,15 @@ void DbfFile::readRecord(uint32_t recno, char* buffer) const {
   if (cache.copy(epoch_, block, at, recordLength_, buffer)) return;
   const uint32_t first = block * blockRecords_ + 1;
   const uint32_t n = std::min(blockRecords_, inFile() - first + 1);
-  std::string bytes(static_cast<size_t>(n) * recordLength_, '\0');
+  const size_t size = static_cast<size_t>(n) * recordLength_;
+  size_t capacity = 0;
+  std::unique_ptr<char[]> bytes = cache.buffer(size, capacity);
   const int64_t readAt = DbfBlockCache::clockMs();
-  preadAll(fd_, bytes.data(), bytes.size(),
+  preadAll(fd_, bytes.get(), size,
            static_cast<off_t>(headerLength_) + static_cast<off_t>(first - 1) * recordLength_,
            path_);
-  std::memcpy(buffer, bytes.data() + at, recordLength_);
-  cache.put(epoch_, block, std::move(bytes), readAt);
+  std::memcpy(buffer, bytes.get() + at, recordLength_);
+  cache.put(epoch_, block, std::move(bytes), size, capacity, readAt);
 }
 
 void DbfFile::writeRecord(uint32_t recno, const char* buffer) {

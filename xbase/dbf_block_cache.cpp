@@ -7,6 +7,7 @@
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace kv::xbase {
 
@@ -26,8 +27,17 @@ struct KeyHash {
 
 struct Entry {
   Key key;
-  std::string bytes;
+  std::unique_ptr<char[]> bytes;
+  size_t size;
+  size_t capacity;
   int64_t readAtMs;
+};
+
+// Buffers of blocks given up, kept for the next reads instead of going back to the heap.
+constexpr size_t kSpareBuffers = 16;
+struct Spare {
+  std::unique_ptr<char[]> bytes;
+  size_t capacity;
 };
 
 }  // namespace
@@ -37,6 +47,7 @@ struct DbfBlockCache::Impl {
   std::list<Entry> lru;  // most recently used first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index;
   size_t bytes = 0;
+  std::vector<Spare> spares;
 
   std::list<Entry>::iterator find(const Key& k) {
     auto it = index.find(k);
@@ -45,7 +56,8 @@ struct DbfBlockCache::Impl {
     return it->second;
   }
   void remove(std::list<Entry>::iterator it) {
-    bytes -= it->bytes.size();
+    bytes -= it->size;
+    if (spares.size() < kSpareBuffers) spares.push_back(Spare{std::move(it->bytes), it->capacity});
     index.erase(it->key);
     lru.erase(it);
   }
@@ -76,23 +88,40 @@ bool DbfBlockCache::copy(uint64_t epoch, uint32_t block, size_t offset, size_t l
   Impl& s = impl();
   std::lock_guard lock(s.mutex);
   auto it = s.find(Key{epoch, block});
-  if (it == s.lru.end() || offset + length > it->bytes.size()) return false;
+  if (it == s.lru.end() || offset + length > it->size) return false;
   if (clockMs() - it->readAtMs > kMaxAgeMs) {
     s.remove(it);
     return false;
   }
-  std::memcpy(out, it->bytes.data() + offset, length);
+  std::memcpy(out, it->bytes.get() + offset, length);
   return true;
 }
 
-void DbfBlockCache::put(uint64_t epoch, uint32_t block, std::string bytes, int64_t readAtMs) {
-  if (bytes.size() > kBudgetBytes) return;
+std::unique_ptr<char[]> DbfBlockCache::buffer(size_t size, size_t& capacity) {
+  Impl& s = impl();
+  {
+    std::lock_guard lock(s.mutex);
+    for (size_t i = s.spares.size(); i-- > 0;) {
+      if (s.spares[i].capacity < size) continue;
+      Spare spare = std::move(s.spares[i]);
+      s.spares.erase(s.spares.begin() + static_cast<std::ptrdiff_t>(i));
+      capacity = spare.capacity;
+      return std::move(spare.bytes);
+    }
+  }
+  capacity = size;
+  return std::unique_ptr<char[]>(new char[size]);
+}
+
+void DbfBlockCache::put(uint64_t epoch, uint32_t block, std::unique_ptr<char[]> bytes, size_t size,
+                        size_t capacity, int64_t readAtMs) {
+  if (size > kBudgetBytes) return;
   Impl& s = impl();
   std::lock_guard lock(s.mutex);
   auto it = s.find(Key{epoch, block});
   if (it != s.lru.end()) s.remove(it);
-  s.bytes += bytes.size();
-  s.lru.push_front(Entry{Key{epoch, block}, std::move(bytes), readAtMs});
+  s.bytes += size;
+  s.lru.push_front(Entry{Key{epoch, block}, std::move(bytes), size, capacity, readAtMs});
   s.index[Key{epoch, block}] = s.lru.begin();
   while (s.bytes > kBudgetBytes) s.remove(std::prev(s.lru.end()));
 }
@@ -103,11 +132,11 @@ void DbfBlockCache::patch(uint64_t epoch, uint32_t block, size_t offset, const c
   std::lock_guard lock(s.mutex);
   auto it = s.find(Key{epoch, block});
   if (it == s.lru.end()) return;
-  if (offset + length > it->bytes.size()) {
+  if (offset + length > it->size) {
     s.remove(it);
     return;
   }
-  std::memcpy(it->bytes.data() + offset, bytes, length);
+  std::memcpy(it->bytes.get() + offset, bytes, length);
 }
 
 void DbfBlockCache::erase(uint64_t epoch, uint32_t block) {

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 
 namespace kv::xbase {
 
@@ -29,8 +29,14 @@ class DbfBlockCache {
   // Copies `length` bytes at `offset` of a cached block into `out`; false when the block is not
   // cached, holds fewer bytes or is older than kMaxAgeMs.
   bool copy(uint64_t epoch, uint32_t block, size_t offset, size_t length, char* out);
-  // Files a block read from the file at `readAtMs` (clockMs() taken before the read).
-  void put(uint64_t epoch, uint32_t block, std::string bytes, int64_t readAtMs);
+  // Room for a block of `size` bytes to read into, left as it comes (a buffer a block given up
+  // by the cache held, when one is large enough; otherwise a new one). Its capacity goes to
+  // `capacity`.
+  std::unique_ptr<char[]> buffer(size_t size, size_t& capacity);
+  // Files the first `size` bytes of `bytes` (of `capacity`), read from the file at `readAtMs`
+  // (clockMs() taken before the read).
+  void put(uint64_t epoch, uint32_t block, std::unique_ptr<char[]> bytes, size_t size,
+           size_t capacity, int64_t readAtMs);
   // Overwrites bytes of a cached block (a table's own write); nothing when it is not cached.
   void patch(uint64_t epoch, uint32_t block, size_t offset, const char* bytes, size_t length);
   void erase(uint64_t epoch, uint32_t block);
