@@ -90,6 +90,9 @@ bool knownVersion(uint8_t v) {
 
 // Record blocks are read about this many bytes at a time.
 constexpr uint32_t kBlockBytes = 8192;
+// A miss on the block after the last one read from the file (a walk in record order) reads this
+// many blocks in one go.
+constexpr uint32_t kReadAheadBlocks = 8;
 // Held appends go to the file once they take this many bytes.
 constexpr size_t kHeldBytes = 64 * 1024;
 constexpr size_t kMapBytes = 4096;
@@ -362,6 +365,11 @@ void DbfFile::readRecord(uint32_t recno, char* buffer) const {
   const uint32_t block = blockOf(recno);
   const size_t at = static_cast<size_t>((recno - 1) % blockRecords_) * recordLength_;
   if (cache.copy(epoch_, block, at, recordLength_, buffer)) return;
+  const uint32_t blocks = block == lastReadBlock_ + 1 ? kReadAheadBlocks : 1;
+  if (blocks > 1) {
+    readBlocks(block, blocks);
+    if (cache.copy(epoch_, block, at, recordLength_, buffer)) return;
+  }
   const uint32_t first = block * blockRecords_ + 1;
   const uint32_t n = std::min(blockRecords_, inFile() - first + 1);
   const size_t size = static_cast<size_t>(n) * recordLength_;
@@ -373,6 +381,29 @@ void DbfFile::readRecord(uint32_t recno, char* buffer) const {
            path_);
   std::memcpy(buffer, bytes.get() + at, recordLength_);
   cache.put(epoch_, block, std::move(bytes), size, capacity, readAt);
+  lastReadBlock_ = block;
+}
+
+// Reads up to `count` blocks from `block` on in one read and files each of them.
+void DbfFile::readBlocks(uint32_t block, uint32_t count) const {
+  const uint32_t first = block * blockRecords_ + 1;
+  const uint32_t records = std::min(count * blockRecords_, inFile() - first + 1);
+  const size_t length = static_cast<size_t>(records) * recordLength_;
+  const size_t blockBytes = static_cast<size_t>(blockRecords_) * recordLength_;
+  std::unique_ptr<char[]> run(new char[length]);
+  const int64_t readAt = DbfBlockCache::clockMs();
+  preadAll(fd_, run.get(), length,
+           static_cast<off_t>(headerLength_) + static_cast<off_t>(first - 1) * recordLength_,
+           path_);
+  DbfBlockCache& cache = DbfBlockCache::instance();
+  for (size_t from = 0; from < length; from += blockBytes, ++block) {
+    const size_t size = std::min(blockBytes, length - from);
+    size_t capacity = 0;
+    std::unique_ptr<char[]> bytes = cache.buffer(size, capacity);
+    std::memcpy(bytes.get(), run.get() + from, size);
+    cache.put(epoch_, block, std::move(bytes), size, capacity, readAt);
+    lastReadBlock_ = block;
+  }
 }
 
 void DbfFile::writeRecord(uint32_t recno, const char* buffer) {

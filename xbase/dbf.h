@@ -138,6 +138,7 @@ class DbfFile {
   DbfFile() = default;
   void readHeader();
   void mapHeader();
+  void readBlocks(uint32_t block, uint32_t count) const;
   // The header's first kMarkedHeaderBytes as they are now.
   void markedHeader(unsigned char* out) const;
   void writeMarkedHeader(const unsigned char* h);
@@ -162,10 +163,12 @@ class DbfFile {
   volatile unsigned char* map_ = nullptr;  // the first page, shared
   bool mapWritable_ = false;
   uint32_t blockRecords_ = 1;  // records per cached block
-  bool unmarked_ = false;      // records written since the change counter was last raised
-  bool holding_ = false;       // appends are held in memory (see holdAppends)
-  uint32_t heldFrom_ = 0;      // the first record held, when any are
-  std::string held_;           // the held records, in order
+  // The block the last read from the file ended with: a miss on the block after it reads ahead.
+  mutable uint32_t lastReadBlock_ = UINT32_MAX;
+  bool unmarked_ = false;  // records written since the change counter was last raised
+  bool holding_ = false;   // appends are held in memory (see holdAppends)
+  uint32_t heldFrom_ = 0;  // the first record held, when any are
+  std::string held_;       // the held records, in order
   // What the header said when the blocks of epoch_ were read; not valid: nothing is cached.
   mutable unsigned char seen_[kMarkedHeaderBytes] = {};
   mutable bool seenValid_ = false;

@@ -235,6 +235,24 @@ TEST_F(TableCache, ARecordReadUnderALockComesFromTheFile) {
   d4unlock(t_);
 }
 
+// A walk in record order reads several blocks at a time: each record is still the one asked
+// for, and a change another process makes ahead of the walk, to a block already read, is seen.
+TEST_F(TableCache, AWalkInRecordOrderReadsAheadAndSeesAChangeAheadOfIt) {
+  ASSERT_EQ(d4tagSelect(t_, 0), 0);
+  // The change makes every cached block stale, so the walk reads from the file.
+  inAnotherProcess([&] { engineChange(path_, [](Table& t) { setName(t, 1, "first"); }); });
+  for (long r = 1; r <= kRecords; ++r) {
+    ASSERT_EQ(d4go(t_, r), 0);
+    ASSERT_EQ(static_cast<long>(dfetch(t_, "SHIPMENTID")), r);
+  }
+  inAnotherProcess([&] { engineChange(path_, [](Table& t) { setName(t, 1, "second"); }); });
+  for (long r = 1; r <= kRecords / 2; ++r) ASSERT_EQ(d4go(t_, r), 0);
+  inAnotherProcess(
+      [&] { engineChange(path_, [](Table& t) { setName(t, kRecords - 1, "ahead"); }); });
+  ASSERT_EQ(d4go(t_, kRecords - 1), 0);
+  EXPECT_EQ(name(t_), "ahead");
+}
+
 TEST(TableCacheMemory, StaysWithinItsBudget) {
   TempDir dir;
   // Records of about 4 KB: 9000 of them hold more than the cache may.
