@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "xbase/table_runs.h"
 #include "xbase/write_fault.h"
 
 namespace kv::endofday {
@@ -20,29 +21,9 @@ namespace {
 // Reads and writes go in runs of about this many bytes.
 constexpr size_t kPageBytes = 1 << 16;
 
+using x::writeBytes;
 void readAll(const x::DbfFile& f, char* buf, size_t n, off_t at) {
-  while (n > 0) {
-    const ssize_t got = ::pread(f.fd(), buf, n, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      throw x::XbaseError("cannot read " + f.path() + ": " +
-                          (got < 0 ? std::strerror(errno) : "the file is shorter than its header"));
-    }
-    buf += got;
-    n -= static_cast<size_t>(got);
-    at += got;
-  }
-}
-
-void writeBytes(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
-  while (n > 0) {
-    const ssize_t put = ::pwrite(f.fd(), buf, n, at);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(errno));
-    buf += put;
-    n -= static_cast<size_t>(put);
-    at += put;
-  }
+  x::readBytes(f, buf, n, at);
 }
 
 // Every write asks the engine's fault hook first (xbase/write_fault.h), as the engine's own do.

@@ -18,6 +18,7 @@
 #include "xbase/dbf.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
+#include "xbase/table_runs.h"
 #include "xbase/tabutil.h"
 #include "xbase/write_fault.h"
 
@@ -187,14 +188,7 @@ void WriteAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
   if (const int injected = x::InjectedWriteFault(f.path())) {
     throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
   }
-  while (n > 0) {
-    const ssize_t put = ::pwrite(f.fd(), buf, n, at);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(errno));
-    buf += put;
-    n -= static_cast<size_t>(put);
-    at += put;
-  }
+  x::writeBytes(f, buf, n, at);
 }
 
 // The file and write locks of a table, as a pack holds them.

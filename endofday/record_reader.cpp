@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/paths.h"
+#include "xbase/table_runs.h"
 
 namespace kv::endofday {
 
@@ -17,17 +18,7 @@ namespace x = kv::xbase;
 namespace {
 
 void ReadAll(const x::DbfFile& f, char* buf, size_t n, off_t at) {
-  while (n > 0) {
-    const ssize_t got = ::pread(f.fd(), buf, n, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      throw x::XbaseError("cannot read " + f.path() + ": " +
-                          (got < 0 ? std::strerror(errno) : "the file is shorter than its header"));
-    }
-    buf += got;
-    n -= static_cast<size_t>(got);
-    at += got;
-  }
+  x::readBytes(f, buf, n, at);
 }
 
 off_t OffsetOf(const x::DbfFile& f, uint32_t recno) {

@@ -17,28 +17,9 @@ off_t offsetOf(const DbfFile& table, uint32_t recno) {
          static_cast<off_t>(recno - 1) * table.recordLength();
 }
 
-void writeBytes(const DbfFile& table, const char* p, size_t n, off_t at) {
-  while (n > 0) {
-    const ssize_t put = ::pwrite(table.fd(), p, n, at);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw XbaseError("cannot write " + table.path() + ": " + std::strerror(errno));
-    p += put;
-    n -= static_cast<size_t>(put);
-    at += put;
-  }
-}
-
 }  // namespace
 
-uint32_t recordsPerRun(const DbfFile& table) {
-  return std::max<uint32_t>(1, static_cast<uint32_t>(kRunBytes / table.recordLength()));
-}
-
-void readRun(const DbfFile& table, uint32_t first, uint32_t count, std::string& buffer) {
-  size_t n = static_cast<size_t>(count) * table.recordLength();
-  buffer.resize(n);
-  char* p = buffer.data();
-  off_t at = offsetOf(table, first);
+void readBytes(const DbfFile& table, char* p, size_t n, off_t at) {
   while (n > 0) {
     const ssize_t got = ::pread(table.fd(), p, n, at);
     if (got < 0 && errno == EINTR) continue;
@@ -50,6 +31,27 @@ void readRun(const DbfFile& table, uint32_t first, uint32_t count, std::string& 
     n -= static_cast<size_t>(got);
     at += got;
   }
+}
+
+void writeBytes(const DbfFile& table, const char* p, size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t put = ::pwrite(table.fd(), p, n, at);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw XbaseError("cannot write " + table.path() + ": " + std::strerror(errno));
+    p += put;
+    n -= static_cast<size_t>(put);
+    at += put;
+  }
+}
+
+uint32_t recordsPerRun(const DbfFile& table) {
+  return std::max<uint32_t>(1, static_cast<uint32_t>(kRunBytes / table.recordLength()));
+}
+
+void readRun(const DbfFile& table, uint32_t first, uint32_t count, std::string& buffer) {
+  const size_t n = static_cast<size_t>(count) * table.recordLength();
+  buffer.resize(n);
+  readBytes(table, buffer.data(), n, offsetOf(table, first));
 }
 
 void writeRun(const DbfFile& table, uint32_t first, uint32_t count, const char* bytes) {

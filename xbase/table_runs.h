@@ -4,6 +4,8 @@
 // cache (DbfFile::dropCache) before the header is written again.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +18,14 @@ namespace kv::xbase {
 
 // Runs are about this many bytes (at least one record).
 inline constexpr size_t kRunBytes = size_t{1} << 20;
+
+// Reads `n` bytes of the table file at `at`, whatever the number of reads it takes. Throws
+// XbaseError when a read fails or the file ends first.
+void readBytes(const DbfFile& table, char* buffer, size_t n, off_t at);
+
+// Writes `n` bytes to the table file at `at`. Throws XbaseError when a write fails. The
+// write-fault hook is not asked: the callers that must ask it do so first.
+void writeBytes(const DbfFile& table, const char* bytes, size_t n, off_t at);
 
 // How many records of `table` make one run.
 uint32_t recordsPerRun(const DbfFile& table);
