@@ -144,6 +144,7 @@ void DbfFile::markedHeader(unsigned char* out) const {
 
 void DbfFile::dropCache() const {
   seenValid_ = false;
+  windowEpoch_ = 0;
 }
 
 std::unique_ptr<DbfFile> DbfFile::open(const std::string& path) {
@@ -361,14 +362,14 @@ void DbfFile::readRecord(uint32_t recno, char* buffer) const {
     seenValid_ = true;
     epoch_ = DbfBlockCache::newEpoch();
   }
+  if (fromWindow(recno, buffer)) return;
   DbfBlockCache& cache = DbfBlockCache::instance();
   const uint32_t block = blockOf(recno);
   const size_t at = static_cast<size_t>((recno - 1) % blockRecords_) * recordLength_;
   if (cache.copy(epoch_, block, at, recordLength_, buffer)) return;
-  const uint32_t blocks = block == lastReadBlock_ + 1 ? kReadAheadBlocks : 1;
-  if (blocks > 1) {
-    readBlocks(block, blocks);
-    if (cache.copy(epoch_, block, at, recordLength_, buffer)) return;
+  if (block == lastReadBlock_ + 1) {
+    readAhead(block, kReadAheadBlocks);
+    if (fromWindow(recno, buffer)) return;
   }
   const uint32_t first = block * blockRecords_ + 1;
   const uint32_t n = std::min(blockRecords_, inFile() - first + 1);
@@ -384,26 +385,37 @@ void DbfFile::readRecord(uint32_t recno, char* buffer) const {
   lastReadBlock_ = block;
 }
 
-// Reads up to `count` blocks from `block` on in one read and files each of them.
-void DbfFile::readBlocks(uint32_t block, uint32_t count) const {
+// Reads up to `count` blocks from `block` on in one read into the window.
+void DbfFile::readAhead(uint32_t block, uint32_t count) const {
   const uint32_t first = block * blockRecords_ + 1;
   const uint32_t records = std::min(count * blockRecords_, inFile() - first + 1);
   const size_t length = static_cast<size_t>(records) * recordLength_;
-  const size_t blockBytes = static_cast<size_t>(blockRecords_) * recordLength_;
-  std::unique_ptr<char[]> run(new char[length]);
+  windowEpoch_ = 0;
+  if (window_.size() < length) window_.resize(length);
   const int64_t readAt = DbfBlockCache::clockMs();
-  preadAll(fd_, run.get(), length,
+  preadAll(fd_, window_.data(), length,
            static_cast<off_t>(headerLength_) + static_cast<off_t>(first - 1) * recordLength_,
            path_);
-  DbfBlockCache& cache = DbfBlockCache::instance();
-  for (size_t from = 0; from < length; from += blockBytes, ++block) {
-    const size_t size = std::min(blockBytes, length - from);
-    size_t capacity = 0;
-    std::unique_ptr<char[]> bytes = cache.buffer(size, capacity);
-    std::memcpy(bytes.get(), run.get() + from, size);
-    cache.put(epoch_, block, std::move(bytes), size, capacity, readAt);
-    lastReadBlock_ = block;
+  windowEpoch_ = epoch_;
+  windowFirst_ = first;
+  windowRecords_ = records;
+  windowReadAt_ = readAt;
+  lastReadBlock_ = blockOf(first + records - 1);
+}
+
+// Copies a record from the window while it holds it under the current header and is not older
+// than a cached block may be.
+bool DbfFile::fromWindow(uint32_t recno, char* buffer) const {
+  if (windowEpoch_ != epoch_ || recno < windowFirst_ || recno - windowFirst_ >= windowRecords_) {
+    return false;
   }
+  if (DbfBlockCache::clockMs() - windowReadAt_ > DbfBlockCache::kMaxAgeMs) {
+    windowEpoch_ = 0;
+    return false;
+  }
+  std::memcpy(buffer, window_.data() + static_cast<size_t>(recno - windowFirst_) * recordLength_,
+              recordLength_);
+  return true;
 }
 
 void DbfFile::writeRecord(uint32_t recno, const char* buffer) {
@@ -420,6 +432,10 @@ void DbfFile::writeRecord(uint32_t recno, const char* buffer) {
   pwriteAll(fd_, buffer, recordLength_,
             static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_,
             path_);
+  if (windowEpoch_ != 0 && recno >= windowFirst_ && recno - windowFirst_ < windowRecords_) {
+    std::memcpy(window_.data() + static_cast<size_t>(recno - windowFirst_) * recordLength_, buffer,
+                recordLength_);
+  }
   if (seenValid_) {
     DbfBlockCache::instance().patch(
         epoch_, blockOf(recno), static_cast<size_t>((recno - 1) % blockRecords_) * recordLength_,
@@ -446,6 +462,7 @@ uint32_t DbfFile::appendRecord(const char* buffer, bool countNow) {
             static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_,
             path_);
   if (seenValid_) DbfBlockCache::instance().erase(epoch_, blockOf(recno));
+  windowEpoch_ = 0;
   recordCount_ = recno;
   if (countNow) writeCount();
   return recno;
@@ -488,6 +505,7 @@ void DbfFile::writeHeld() {
     held_.pop_back();
     throw;
   }
+  windowEpoch_ = 0;
   if (seenValid_) {
     for (uint32_t b = blockOf(heldFrom_); b <= blockOf(recordCount_); ++b) {
       DbfBlockCache::instance().erase(epoch_, b);

@@ -138,7 +138,8 @@ class DbfFile {
   DbfFile() = default;
   void readHeader();
   void mapHeader();
-  void readBlocks(uint32_t block, uint32_t count) const;
+  void readAhead(uint32_t block, uint32_t count) const;
+  bool fromWindow(uint32_t recno, char* buffer) const;
   // The header's first kMarkedHeaderBytes as they are now.
   void markedHeader(unsigned char* out) const;
   void writeMarkedHeader(const unsigned char* h);
@@ -165,6 +166,14 @@ class DbfFile {
   uint32_t blockRecords_ = 1;  // records per cached block
   // The block the last read from the file ended with: a miss on the block after it reads ahead.
   mutable uint32_t lastReadBlock_ = UINT32_MAX;
+  // A walk in record order reads ahead into this handle's own window rather than the shared
+  // cache: records windowFirst_ onwards, read at windowReadAt_ under the header of windowEpoch_
+  // (0: nothing), used under the same rule as a cached block.
+  mutable std::string window_;
+  mutable uint64_t windowEpoch_ = 0;
+  mutable uint32_t windowFirst_ = 0;
+  mutable uint32_t windowRecords_ = 0;
+  mutable int64_t windowReadAt_ = 0;
   bool unmarked_ = false;  // records written since the change counter was last raised
   bool holding_ = false;   // appends are held in memory (see holdAppends)
   uint32_t heldFrom_ = 0;  // the first record held, when any are

@@ -253,6 +253,20 @@ TEST_F(TableCache, AWalkInRecordOrderReadsAheadAndSeesAChangeAheadOfIt) {
   EXPECT_EQ(name(t_), "ahead");
 }
 
+// A record this handle writes inside what a walk in record order has read ahead is read back as
+// written.
+TEST_F(TableCache, ARecordWrittenAheadOfAWalkIsReadBackAsWritten) {
+  ASSERT_EQ(d4tagSelect(t_, 0), 0);
+  inAnotherProcess([&] { engineChange(path_, [](Table& t) { setName(t, 1, "first"); }); });
+  for (long r = 1; r <= kRecords / 2; ++r) ASSERT_EQ(d4go(t_, r), 0);
+  ASSERT_EQ(d4go(t_, kRecords - 1), 0);
+  replace(t_, "NAME", "mine");
+  ASSERT_EQ(d4flush(t_), 0);
+  ASSERT_EQ(d4go(t_, 1), 0);
+  ASSERT_EQ(d4go(t_, kRecords - 1), 0);
+  EXPECT_EQ(name(t_), "mine");
+}
+
 TEST(TableCacheMemory, StaysWithinItsBudget) {
   TempDir dir;
   // Records of about 4 KB: 9000 of them hold more than the cache may.
@@ -262,7 +276,8 @@ TEST(TableCacheMemory, StaysWithinItsBudget) {
   t->beginBulk();
   for (int i = 0; i < 9000; ++i) t->appendBlank();
   t->endBulk();
-  for (int rc = t->top(); rc == kOk; rc = t->skip(1)) {
+  // Walked backwards: a walk in record order reads ahead into the table's own window instead.
+  for (int rc = t->bottom(); rc == kOk; rc = t->skip(-1)) {
   }
   EXPECT_LE(DbfBlockCache::instance().bytes(), DbfBlockCache::kBudgetBytes);
   EXPECT_GT(DbfBlockCache::instance().bytes(), DbfBlockCache::kBudgetBytes / 2);
