@@ -10,29 +10,11 @@
 #include <cstring>
 
 #include "platform/paths.h"
+#include "xbase/table_runs.h"
 
 namespace kv::xbase {
 
 namespace {
-
-// A record held in a buffer, for evaluating keys of records other than the current one.
-class BufferView : public RecordView {
- public:
-  BufferView(const std::vector<FieldInfo>& fields, std::string_view buffer, uint32_t recno)
-      : fields_(fields), buffer_(buffer), recno_(recno) {}
-  const std::vector<FieldInfo>& fields() const override { return fields_; }
-  std::string_view rawField(size_t index) const override {
-    const auto& f = fields_[index];
-    return buffer_.substr(f.offset, f.length);
-  }
-  bool isDeleted() const override { return !buffer_.empty() && buffer_[0] == '*'; }
-  uint32_t recordNumber() const override { return recno_; }
-
- private:
-  const std::vector<FieldInfo>& fields_;
-  std::string_view buffer_;
-  uint32_t recno_;
-};
 
 bool hasExtension(std::string_view path, std::string_view ext) {
   if (path.size() < ext.size()) return false;
@@ -621,7 +603,7 @@ void Table::flush() {
   beginWrite();
   try {
     if (!tags_.empty()) {
-      BufferView before(dbf_->fields(), original_, recno_);
+      RunRecordView before(dbf_->fields(), original_, recno_);
       for (auto& tag : tags_) {
         std::optional<std::string> oldKey;
         if (!tag.filter || tag.filter->evaluateLogical(before)) {
@@ -664,7 +646,7 @@ void Table::updateUniqueKey(const Tag& tag, const std::optional<std::string>& ol
     for (uint32_t r = 1; r <= count; ++r) {
       if (r == recno_) continue;
       dbf_->readRecord(r, buf.data());
-      BufferView view(dbf_->fields(), buf, r);
+      RunRecordView view(dbf_->fields(), buf, r);
       if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
       if (encodeKey(tag.key.evaluate(view), tag.keyLength) == *oldKey) {
         cdx_->insertKey(tag.cdxTag, *oldKey, r);
@@ -717,7 +699,7 @@ void Table::buildTags(const std::vector<size_t>& which) {
     buf.resize(static_cast<size_t>(n) * len);
     for (uint32_t i = 0; i < n; ++i) dbf_->readRecord(first + i, buf.data() + i * len);
     for (uint32_t i = 0; i < n; ++i) {
-      BufferView view(dbf_->fields(), std::string_view(buf).substr(i * len, len), first + i);
+      RunRecordView view(dbf_->fields(), std::string_view(buf).substr(i * len, len), first + i);
       for (size_t k = 0; k < which.size(); ++k) {
         const Tag& tag = tags_[which[k]];
         if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
@@ -863,7 +845,7 @@ void Table::restoreIndex(uint32_t kept) {
   std::string buf(dbf_->recordLength(), ' ');
   for (uint32_t r = kept + 1; r <= dbf_->recordCount(); ++r) {
     dbf_->readRecord(r, buf.data());
-    BufferView view(dbf_->fields(), buf, r);
+    RunRecordView view(dbf_->fields(), buf, r);
     for (const auto& tag : tags_) {
       if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
       cdx_->removeKey(tag.cdxTag, encodeKey(tag.key.evaluate(view), tag.keyLength), r);
@@ -892,16 +874,16 @@ void Table::reindex() {
   cursorTag_ = -1;
 }
 
-void Table::zap() {
+void Table::underFileLock(const char* verb, const std::function<void()>& work) {
   flush();
   if (!dbf_->lockFile(lockTimeoutMs_)) {
-    throw XbaseError("cannot empty " + path() + ": another program is using it");
+    throw XbaseError(std::string("cannot ") + verb + " " + path() +
+                     ": another program is using it");
   }
   try {
     beginWrite();
     try {
-      dbf_->truncate(0);
-      buildTags(allTags());
+      work();
     } catch (...) {
       endWrite();
       throw;
@@ -912,6 +894,13 @@ void Table::zap() {
     throw;
   }
   dbf_->unlockFile();
+}
+
+void Table::zap() {
+  underFileLock("empty", [this] {
+    dbf_->truncate(0);
+    buildTags(allTags());
+  });
   clearPosition(true);
   cursor_.reset();
   cursorTag_ = -1;

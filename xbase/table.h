@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -192,6 +193,9 @@ class Table : private RecordView {
   int effectiveTag() const;
   void beginWrite();
   void endWrite();
+  // Flushes, takes the file lock (an XbaseError "cannot <verb> ..." when another program holds
+  // it) and the write lock, runs `work`, and gives both locks back, also when it throws.
+  void underFileLock(const char* verb, const std::function<void()>& work);
   void syncCursor();
   void updateUniqueKey(const Tag& tag, const std::optional<std::string>& oldKey,
                        const std::optional<std::string>& newKey);

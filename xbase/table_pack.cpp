@@ -58,27 +58,12 @@ std::vector<Entries> packRecords(DbfFile& dbf, const Tags& tags) {
 }  // namespace
 
 void Table::pack() {
-  flush();
-  if (!dbf_->lockFile(lockTimeoutMs_)) {
-    throw XbaseError("cannot pack " + path() + ": another program is using it");
-  }
-  try {
-    beginWrite();
-    try {
-      std::vector<Entries> entries = packRecords(*dbf_, tags_);
-      for (size_t i = 0; i < tags_.size(); ++i) {
-        cdx_->rebuildTag(tags_[i].cdxTag, std::move(entries[i]));
-      }
-    } catch (...) {
-      endWrite();
-      throw;
+  underFileLock("pack", [this] {
+    std::vector<Entries> entries = packRecords(*dbf_, tags_);
+    for (size_t i = 0; i < tags_.size(); ++i) {
+      cdx_->rebuildTag(tags_[i].cdxTag, std::move(entries[i]));
     }
-    endWrite();
-  } catch (...) {
-    dbf_->unlockFile();
-    throw;
-  }
-  dbf_->unlockFile();
+  });
   clearPosition(false);
   bof_ = false;
   eof_ = true;

@@ -40,7 +40,8 @@ void readRun(const DbfFile& table, uint32_t first, uint32_t count, std::string& 
 // short write would leave them. Throws XbaseError when a write fails.
 void writeRun(const DbfFile& table, uint32_t first, uint32_t count, const char* bytes);
 
-// One record of a run seen through the expression evaluator.
+// A record held in a buffer (one of a run, or a copy of one) seen through the expression
+// evaluator, for keys of records other than the current one.
 class RunRecordView : public RecordView {
  public:
   RunRecordView(const std::vector<FieldInfo>& fields, std::string_view record, uint32_t recno)

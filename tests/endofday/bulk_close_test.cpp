@@ -19,8 +19,16 @@ using xbase::testing::kPython;
 using xbase::testing::pythonDbfAvailable;
 using xbase::testing::runCommand;
 
-// The SHIPMENTID of every live record as python3-dbf reads the table.
-std::multiset<long> idsReadByPython(const std::string& script, const std::string& dbf) {
+// The SHIPMENTID of every live record as python3-dbf reads the table of the station.
+std::multiset<long> idsReadByPython(Station& st, const std::string& table) {
+  const std::string script = st.Path("ids.py");
+  std::ofstream(script) << "import dbf, sys\n"
+                           "t = dbf.Table(sys.argv[1], codepage='cp1252')\n"
+                           "t.open(dbf.READ_ONLY)\n"
+                           "for r in t:\n"
+                           "    if not dbf.is_deleted(r):\n"
+                           "        print(int(r.shipmentid))\n";
+  const std::string dbf = st.Path(table + ".dbf");
   std::istringstream out(runCommand(std::string(kPython) + " " + script + " '" + dbf + "'"));
   std::multiset<long> ids;
   for (long id = 0; out >> id;) ids.insert(id);
@@ -43,13 +51,6 @@ TEST(BulkClose, AnotherLibraryReadsEveryTableTheCloseWrites) {
   ASSERT_EQ(RunEndOfDay(st.Settings(), lines, testOptions()), kCloseDone)
       << ::testing::PrintToString(lines.lines);
 
-  const std::string script = st.Path("ids.py");
-  std::ofstream(script) << "import dbf, sys\n"
-                           "t = dbf.Table(sys.argv[1], codepage='cp1252')\n"
-                           "t.open(dbf.READ_ONLY)\n"
-                           "for r in t:\n"
-                           "    if not dbf.is_deleted(r):\n"
-                           "        print(int(r.shipmentid))\n";
   const char* tables[] = {"SHIPMENT",
                           "PACKAGE",
                           "DANGER",
@@ -65,7 +66,7 @@ TEST(BulkClose, AnotherLibraryReadsEveryTableTheCloseWrites) {
   for (const char* table : tables) {
     if (!st.Exists(std::string(table) + ".dbf")) continue;
     const std::multiset<long> ours = st.Ids(table);
-    EXPECT_EQ(idsReadByPython(script, st.Path(std::string(table) + ".dbf")), ours) << table;
+    EXPECT_EQ(idsReadByPython(st, table), ours) << table;
   }
   // The close took what it should: the shipments in error stay, with all their rows.
   EXPECT_EQ(st.Ids("SHIPMENT"), (std::multiset<long>{10, 20, 30, 40}));
@@ -95,17 +96,10 @@ TEST(BulkClose, AnotherLibraryReadsAnArchiveAppendedToInBulk) {
   ASSERT_EQ(RunEndOfDay(st.Settings(), lines, testOptions()), kCloseDone)
       << ::testing::PrintToString(lines.lines);
 
-  const std::string script = st.Path("ids.py");
-  std::ofstream(script) << "import dbf, sys\n"
-                           "t = dbf.Table(sys.argv[1], codepage='cp1252')\n"
-                           "t.open(dbf.READ_ONLY)\n"
-                           "for r in t:\n"
-                           "    if not dbf.is_deleted(r):\n"
-                           "        print(int(r.shipmentid))\n";
   for (const char* table : {"ARCHIVE/202612/S261215", "ARCHIVE/202612/P261215",
                             "ARCHIVE/202612/D261215", "ARCHIVE/202612/I261215"}) {
     const std::multiset<long> ours = st.Ids(table);
-    EXPECT_EQ(idsReadByPython(script, st.Path(std::string(table) + ".dbf")), ours) << table;
+    EXPECT_EQ(idsReadByPython(st, table), ours) << table;
   }
   EXPECT_EQ(st.Ids("ARCHIVE/202612/S261215").size(), 40u);
   EXPECT_EQ(st.Ids("ARCHIVE/202612/I261215").size(), 40u);
