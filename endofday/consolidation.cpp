@@ -6,13 +6,14 @@
 
 #include "endofday/consolidation_groups.h"
 #include "endofday/consolidation_merge.h"
-#include "endofday/record_reader.h"
 #include "endofday/update_tables.h"
 #include "platform/datetime.h"
+#include "platform/paths.h"
 #include "shipment/rating_session.h"
 #include "shipment/shipment.h"
 #include "station/system_settings.h"
 #include "station/table_context.h"
+#include "xbase/dbf.h"
 #include "xbase/engine.h"
 #include "xbase/tabutil.h"
 
@@ -161,7 +162,9 @@ namespace {
 bool FindGroups(const TCloseConfig& config, std::string_view shipDay, std::string_view packDay,
                 bool consNoCustId, std::vector<TConsolidationGroup>& groups) {
   try {
-    TRecordReader shipments(shipDay), packages(packDay);  // both must be there
+    for (std::string_view table : {shipDay, packDay}) {  // both must be there
+      x::DbfFile::open(platform::resolvePath(std::string(table) + ".dbf").string());
+    }
   } catch (const x::XbaseError& e) {
     config.Status(std::string("Cannot open the day tables: ") + e.what());
     return false;
@@ -176,10 +179,13 @@ bool FindGroups(const TCloseConfig& config, std::string_view shipDay, std::strin
 }
 
 // Rates every survivor once, with all its packages, in the order of their ids; false (with a
-// status line) at the first that cannot be rated.
+// status line) at the first that cannot be rated. The close holds the day tables, and the
+// rating tables stay as they are for the session: their paths are held meanwhile, so that each
+// of the many opens of the same tables does not look at the directories again.
 bool RerateSurvivors(const TCloseConfig& config, std::string_view shipDay,
                      std::string_view dangerDay, std::string_view packDay,
                      const std::vector<long>& survivors) {
+  const x::TPathsHeld held;
   shipment::TRatingSession session(*config.settings);
   if (std::string error; !survivors.empty() && !session.Start(error)) {
     // As the rating of the first survivor would have said it.

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "endofday/consolidation.h"
 #include "endofday/record_reader.h"
@@ -42,14 +44,14 @@ long RoundedInteger(const TFieldSlot& f, const char* record) {
 }
 
 // The field's bytes, cut or padded with blanks to its width (setFieldRaw).
-void PutBytes(const x::FieldInfo& f, std::string& record, std::string_view bytes) {
-  std::string v(bytes.substr(0, f.length));
-  v.resize(f.length, ' ');
-  record.replace(f.offset, f.length, v);
+void PutBytes(const x::FieldInfo& f, char* record, std::string_view bytes) {
+  const size_t n = std::min<size_t>(bytes.size(), f.length);
+  std::memcpy(record + f.offset, bytes.data(), n);
+  std::memset(record + f.offset + n, ' ', f.length - n);
 }
 
 // f4assignDouble.
-void PutNumber(const TFieldSlot& slot, std::string& record, double value) {
+void PutNumber(const TFieldSlot& slot, char* record, double value) {
   if (!slot.Present()) return;
   const x::FieldInfo& f = *slot.Info();
   const x::Value v =
@@ -58,13 +60,13 @@ void PutNumber(const TFieldSlot& slot, std::string& record, double value) {
 }
 
 // f4assignLogical.
-void PutFlag(const TFieldSlot& slot, std::string& record, bool value) {
+void PutFlag(const TFieldSlot& slot, char* record, bool value) {
   if (slot.Present())
     PutBytes(*slot.Info(), record, x::formatField(*slot.Info(), x::Value::boolean(value)));
 }
 
 // f4assign.
-void PutText(const TFieldSlot& slot, std::string& record, std::string_view text) {
+void PutText(const TFieldSlot& slot, char* record, std::string_view text) {
   if (!slot.Present()) return;
   const x::FieldInfo& f = *slot.Info();
   if (f.type == 'N' || f.type == 'F') {
@@ -100,7 +102,7 @@ struct TMergeFields {
 };
 
 // MergeShipment on raw records: `merged` goes into `survivor`.
-void MergeRecord(const TMergeFields& f, std::string& survivor, const char* merged) {
+void MergeRecord(const TMergeFields& f, char* survivor, const char* merged) {
   for (const TSlotFields& s : f.slots) {
     const std::string_view email = s.email.Text(merged);
     if (email.find_first_not_of(' ') == std::string_view::npos) continue;
@@ -117,10 +119,10 @@ void MergeRecord(const TMergeFields& f, std::string& survivor, const char* merge
     PutFlag(f.ntfEnable, survivor, true);
   }
   const long packages = f.pkgCount.Present() ? RoundedInteger(f.pkgCount, merged) : 0;
-  const long count = f.pkgCount.Present() ? RoundedInteger(f.pkgCount, survivor.data()) : 0;
+  const long count = f.pkgCount.Present() ? RoundedInteger(f.pkgCount, survivor) : 0;
   PutNumber(f.pkgCount, survivor, static_cast<double>(count + packages));
   for (const TFieldSlot& t : f.totals) {
-    PutNumber(t, survivor, t.Number(survivor.data()) + t.Number(merged));
+    PutNumber(t, survivor, t.Number(survivor) + t.Number(merged));
   }
 }
 
@@ -148,7 +150,7 @@ TMergePlan PlanMerges(std::string_view shipDay, const std::vector<TConsolidation
       merged = ship.Copy(g[i].recno);
       const long count = f.pkgCount.Present() ? RoundedInteger(f.pkgCount, survivor.data()) : 0;
       plan.moves.push_back({g[i].shipmentId, g.front().shipmentId, count});
-      MergeRecord(f, survivor, merged.data());
+      MergeRecord(f, survivor.data(), merged.data());
       plan.merged.push_back(g[i].recno);
     }
     plan.survivors.emplace(g.front().recno, std::move(survivor));
@@ -158,38 +160,6 @@ TMergePlan PlanMerges(std::string_view shipDay, const std::vector<TConsolidation
 }
 
 // ---- The package rows --------------------------------------------------------------------
-
-// Every package row of each move takes the survivor's id and the package numbers after its
-// packages, through the engine's table (its index kept), with the write lock held throughout.
-void MovePackages(std::string_view packDay, const std::vector<TPackageMove>& moves,
-                  const std::function<void()>& merged) {
-  TRecordReader reader(packDay);
-  const TRowsByValue rows(reader, reader.Field("SHIPMENTID"));
-  auto pack = x::Table::open(packDay);
-  const int id = pack->fieldIndex("SHIPMENTID"), number = pack->fieldIndex("PKG_NO");
-  pack->beginBulk();
-  for (const TPackageMove& m : moves) {
-    long next = m.numberedAfter;
-    for (uint32_t row : rows.Rows(m.from)) {
-      if (pack->go(row) != 0)
-        throw x::XbaseError("package row " + std::to_string(row) + " is missing");
-      if (id >= 0) pack->setField(id, x::Value::num(static_cast<double>(m.to)));
-      if (number >= 0) pack->setField(number, x::Value::num(static_cast<double>(++next)));
-    }
-    pack->flush();
-    merged();
-  }
-  pack->endBulk();
-}
-
-// ---- The pack of the day shipment table --------------------------------------------------
-
-void WriteAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
-  if (const int injected = x::InjectedWriteFault(f.path())) {
-    throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
-  }
-  x::writeBytes(f, buf, n, at);
-}
 
 // The file and write locks of a table, as a pack holds them.
 class TPackLocks {
@@ -214,17 +184,70 @@ class TPackLocks {
   x::DbfFile& f_;
 };
 
+// The rows in runs of consecutive record numbers, as (first, count).
+std::vector<std::pair<uint32_t, uint32_t>> Runs(std::span<const std::pair<long, uint32_t>> rows) {
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  for (const auto& [value, row] : rows) {
+    if (!runs.empty() && runs.back().first + runs.back().second == row) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(row, 1);
+    }
+  }
+  return runs;
+}
+
+// Every package row of each move takes the survivor's id and the package numbers after its
+// packages, written in place under the table's file lock, one read and one write for each run of
+// consecutive rows. The table's tags are not kept: they are built again afterwards.
+void MovePackages(std::string_view packDay, const std::vector<TPackageMove>& moves,
+                  const std::function<void()>& merged) {
+  if (moves.empty()) return;
+  TRecordReader reader(packDay);
+  const TFieldSlot id = reader.Field("SHIPMENTID"), number = reader.Field("PKG_NO");
+  const TRowsByValue rows(reader, id);
+  auto file = x::DbfFile::open(platform::resolvePath(std::string(packDay) + ".dbf").string());
+  const TPackLocks locks(*file);
+  const size_t len = file->recordLength();
+  std::string run;
+  for (const TPackageMove& m : moves) {
+    long next = m.numberedAfter;
+    for (const auto& [first, count] : Runs(rows.RowsOf(m.from))) {
+      x::readRun(*file, first, count, run);
+      for (uint32_t i = 0; i < count; ++i) {
+        char* record = run.data() + i * len;
+        PutNumber(id, record, static_cast<double>(m.to));
+        PutNumber(number, record, static_cast<double>(++next));
+      }
+      x::writeRun(*file, first, count, run.data());
+    }
+    merged();
+  }
+  // The records were written past the cache: what it holds of the table is stale.
+  file->dropCache();
+  file->touchDate();
+}
+
+// ---- The pack of the day shipment table --------------------------------------------------
+
+void WriteAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
+  if (const int injected = x::InjectedWriteFault(f.path())) {
+    throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
+  }
+  x::writeBytes(f, buf, n, at);
+}
+
 // Rewrites the table without its deleted records and the `merged` ones, the survivors taking
-// their new records, page by page under the file lock. False when the table has nothing to
-// change (no merge and no deleted record): it is left as it is.
-bool RewriteShipments(std::string_view shipDay, const TMergePlan& plan) {
+// their new records, page by page under the file lock. A table with nothing to change (no
+// merge and no deleted record) is left as it is.
+void RewriteShipments(std::string_view shipDay, const TMergePlan& plan) {
   TRecordReader reader(shipDay);
   const uint32_t count = reader.Count();
   if (plan.merged.empty()) {
     bool deleted = false;
     for (uint32_t r = 1; r <= count && !deleted; ++r)
       deleted = TRecordReader::Deleted(reader.Record(r));
-    if (!deleted) return false;
+    if (!deleted) return;
   }
   auto file = x::DbfFile::open(platform::resolvePath(std::string(shipDay) + ".dbf").string());
   const TPackLocks locks(*file);
@@ -254,7 +277,6 @@ bool RewriteShipments(std::string_view shipDay, const TMergePlan& plan) {
   }
   if (!out.empty()) flushOut();
   file->truncate(kept);
-  return true;
 }
 
 // Whether the table already has the "condate" tag of `consNoCustId` (the close creates the day
@@ -269,23 +291,34 @@ bool HasConsolidationTag(std::string_view shipDay, bool consNoCustId) {
          has.unique == wanted.unique && has.descending == wanted.descending;
 }
 
-// The "condate" tag, and with `all` every other tag of the table again (after a rewrite), in one
-// read of the table when the table already has the tag. Through the engine's handle, so that a
-// table the engine keeps open for the next open knows the tags; a tag that handle's table does
-// not know (added behind it) is added again.
-void BuildShipmentTags(std::string_view shipDay, bool consNoCustId, bool all) {
+// Every tag of the day shipment table built from one read of it, the "condate" tag among them.
+// The table holds no deleted record (the rewrite left none, and the close's day tables have
+// none), so its pack moves nothing and builds every tag in large runs. Through the engine's
+// handle, so that a table the engine keeps open for the next open knows the tags; a tag that
+// handle's table does not know (added behind it) is added again.
+void BuildShipmentTags(std::string_view shipDay, bool consNoCustId) {
   station::TEngineUse engine;
   const int cb = engine.Context();
   const int t = x::mOpen(cb, shipDay, "");
   if (t == 0) throw x::XbaseError("cannot open the day shipment table: " + x::code4errorText(cb));
   const bool tagged = x::d4tag(t, "condate") != 0 && HasConsolidationTag(shipDay, consNoCustId);
-  // The rewritten table holds no deleted record: its pack moves nothing and builds every tag
-  // from one read of the table in large runs. Without a rewrite a tag the table had is current.
-  const bool built =
-      (!all || x::d4pack(t) == 0) && (tagged || AddConsolidationTag(t, consNoCustId) == 0);
+  const bool built = x::d4pack(t) == 0 && (tagged || AddConsolidationTag(t, consNoCustId) == 0);
   const std::string error = x::code4errorText(cb);
   if (x::d4close(t) != 0 || !built) {
     throw x::XbaseError("cannot index the day shipment table: " + error);
+  }
+}
+
+// Every tag of the day package table built from one read of it (see BuildShipmentTags).
+void BuildPackageTags(std::string_view packDay) {
+  station::TEngineUse engine;
+  const int cb = engine.Context();
+  const int t = x::mOpen(cb, packDay, "");
+  if (t == 0) throw x::XbaseError("cannot open the day package table: " + x::code4errorText(cb));
+  const bool built = x::d4pack(t) == 0;
+  const std::string error = x::code4errorText(cb);
+  if (x::d4close(t) != 0 || !built) {
+    throw x::XbaseError("cannot index the day package table: " + error);
   }
 }
 
@@ -296,8 +329,9 @@ void MergeConsolidationGroups(std::string_view shipDayTable, std::string_view pa
                               const std::function<void()>& merged) {
   const TMergePlan plan = PlanMerges(shipDayTable, groups);
   MovePackages(packDayTable, plan.moves, merged);
-  const bool rewritten = RewriteShipments(shipDayTable, plan);
-  BuildShipmentTags(shipDayTable, consNoCustId, rewritten);
+  BuildPackageTags(packDayTable);
+  RewriteShipments(shipDayTable, plan);
+  BuildShipmentTags(shipDayTable, consNoCustId);
 }
 
 }  // namespace kv::endofday

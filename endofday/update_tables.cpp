@@ -46,12 +46,13 @@ std::string trimmed(std::string s) {
 struct DayTable {
   const char* work;
   const char* day;
+  bool consolidated;  // the consolidation rewrites it and builds its tags
 };
 constexpr DayTable kDayTables[] = {
-    {"SHIPMENT", "SHIPNDAY"},
-    {"PACKAGE", "PACKNDAY"},
-    {"DANGER", "DNGRNDAY"},
-    {"INVOICE", "INVNDAY"},
+    {"SHIPMENT", "SHIPNDAY", true},
+    {"PACKAGE", "PACKNDAY", true},
+    {"DANGER", "DNGRNDAY", false},
+    {"INVOICE", "INVNDAY", false},
 };
 
 // How long the bulk writers wait for another program's write to a table to end.
@@ -915,8 +916,10 @@ int MoveDueShipments(const TCloseConfig& config, int cb, std::vector<std::string
   config.Checkpoint("update:packed");
 
   // The day tables' tags, built now that the tables are full: a day table holds no deleted
-  // record, so its pack moves nothing and rebuilds every tag from one read of the table.
+  // record, so its pack moves nothing and rebuilds every tag from one read of the table. The
+  // consolidation rewrites the day shipment and package tables and builds their tags itself.
   for (size_t i = 0; i < std::size(kDayTables); ++i) {
+    if (config.consolidation && kDayTables[i].consolidated) continue;
     try {
       x::Table::open(work(kDayTables[i].day))->pack();
     } catch (const std::exception& e) {

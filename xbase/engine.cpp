@@ -50,6 +50,10 @@ class Engine {
   std::vector<int> freeSlots;
   std::deque<Pooled> pool;
   std::unordered_map<std::string, std::string> resolved;
+  // While paths are held (code4holdPaths): the file each path named at its first open, with
+  // its identity then.
+  int pathHolds = 0;
+  std::unordered_map<std::string, std::pair<std::string, struct stat>> held;
   std::map<int, Relation> relations;
   int nextRelation = 1;
   std::string engineError;
@@ -99,6 +103,18 @@ class Engine {
     if (key.size() < 4 || !iequals(std::string_view(key).substr(key.size() - 4), ".dbf")) {
       key += ".dbf";
     }
+    if (pathHolds > 0) {
+      if (auto h = held.find(key); h != held.end()) {
+        st = h->second.second;
+        return h->second.first;
+      }
+    }
+    std::string real = resolveNow(key, path, st);
+    if (pathHolds > 0) held.emplace(std::move(key), std::make_pair(real, st));
+    return real;
+  }
+
+  std::string resolveNow(const std::string& key, std::string_view path, struct stat& st) {
     auto it = resolved.find(key);
     if (it != resolved.end() && ::stat(it->second.c_str(), &st) == 0) return it->second;
     std::string real = platform::resolvePath(key).string();
@@ -209,6 +225,16 @@ int code4close(int cb) {
   }
   e.contexts.erase(cb);
   return 0;
+}
+
+int code4holdPaths(bool on) {
+  Engine& e = engine();
+  if (on) {
+    ++e.pathHolds;
+  } else if (e.pathHolds > 0 && --e.pathHolds == 0) {
+    e.held.clear();
+  }
+  return e.pathHolds;
 }
 
 int code4errFieldName(int cb, int value) {

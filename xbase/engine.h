@@ -18,6 +18,20 @@ namespace kv::xbase {
 // Engine contexts.
 int code4initP();
 int code4close(int cb);  // closes every table the context still has open
+// Holds the tables' paths (on) or lets them go again (off; holds nest): while held, an open of
+// a table by a path opened before in the hold takes the file that path named then, without
+// looking at the directory again, as a table kept open meanwhile would (a file put in its place
+// is not seen until the hold ends). For a run of many opens of the same few tables, such as the
+// rating of many shipments in a row. Returns how many holds are left.
+int code4holdPaths(bool on);
+// The paths held for as long as it lives (code4holdPaths).
+class TPathsHeld {
+ public:
+  TPathsHeld() { code4holdPaths(true); }
+  ~TPathsHeld() { code4holdPaths(false); }
+  TPathsHeld(const TPathsHeld&) = delete;
+  TPathsHeld& operator=(const TPathsHeld&) = delete;
+};
 // Switches the error report for missing field names (on by default); returns the old value.
 int code4errFieldName(int cb, int value);
 // The last error of a context (or of the engine, for cb 0), "" when none.

@@ -12,6 +12,7 @@
 #include "station/table_context.h"
 #include "station/table_hooks.h"
 #include "tools/demostation/generator.h"
+#include "xbase/table.h"
 
 namespace kv::endofday::test {
 namespace {
@@ -94,6 +95,13 @@ TEST_F(GeneratedClose, MergedShipmentsArchiveTheirPackagesUnderTheSurvivor) {
   }
   EXPECT_FALSE(merged.empty()) << "the generated day holds shipments that merge";
   for (long id : merged) EXPECT_EQ(archived.count(id), 0u) << id;
+  // The day tables the consolidation rewrote, and their archive, hold every tag whole.
+  for (const std::string& table :
+       {std::string("SHIPNDAY"), std::string("PACKNDAY"), day + "S261215", day + "P261215"}) {
+    auto t = x::Table::open(Path(table));
+    EXPECT_EQ(t->checkIndex(), "") << table;
+    EXPECT_GT(t->tagCount(), 0) << table;
+  }
 }
 
 TEST_F(GeneratedClose, ASurvivorCarriesTheChargesOfAllItsPackages) {

@@ -25,7 +25,7 @@ using testing::TempDir;
 
 std::vector<FieldInfo> shipFields() {
   return {{"SHIPMENTID", 'N', 10, 0, 0}, {"TRACK_NO", 'C', 18, 0, 0}, {"NAME", 'C', 20, 0, 0},
-          {"WGT", 'N', 8, 2, 0},        {"SHIPDATE", 'D', 8, 0, 0},  {"VOID", 'L', 1, 0, 0}};
+          {"WGT", 'N', 8, 2, 0},         {"SHIPDATE", 'D', 8, 0, 0},  {"VOID", 'L', 1, 0, 0}};
 }
 
 std::vector<TagDef> shipTags() {
@@ -219,7 +219,8 @@ TEST(Tables, BulkLoadKeepsTagsAndShowsRecordsAtTheEnd) {
 
 TEST(Tables, TagNamesLongerThanTenFindTheirFirstTen) {
   TempDir dir;
-  auto t = Table::create(dir.file("n"), shipFields(), {{"LEADTRACKN", "TRACK_NO", "", false, false}});
+  auto t =
+      Table::create(dir.file("n"), shipFields(), {{"LEADTRACKN", "TRACK_NO", "", false, false}});
   EXPECT_EQ(t->findTag("LEADTRACKNO"), 0);
   EXPECT_EQ(t->findTag("leadtrackn"), 0);
   EXPECT_EQ(t->findTag("LEADTRACK"), -1);
@@ -314,6 +315,52 @@ TEST(Tables, ChangesOfAnotherHandleAreSeen) {
   CloseData(cb);
 }
 
+// A table put in place of another by renaming (as a restore does) is opened at once, except
+// while the paths are held: then the file the path named at its first open in the hold is
+// used until the hold ends.
+TEST(Tables, AFilePutInPlaceIsOpenedUnlessThePathsAreHeld) {
+  TempDir dir;
+  for (const char* name : {"w", "next"}) Table::create(dir.file(name), shipFields(), shipTags());
+  {
+    auto next = Table::open(dir.file("next"));
+    next->appendBlank();
+    next->setField(0, Value::num(7));
+    next->flush();
+  }
+  auto putInPlace = [&] {
+    for (const char* ext : {".dbf", ".cdx"}) {
+      std::filesystem::copy_file(dir.file(std::string("next") + ext),
+                                 dir.file(std::string("copy") + ext),
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::rename(dir.file(std::string("copy") + ext),
+                              dir.file(std::string("w") + ext));
+    }
+  };
+  int cb = OpenData();
+  auto countOfW = [&] {
+    const int t = mOpen(cb, dir.file("w"), "SHIPMENTID");
+    const long count = t ? d4recCount(t) : -1;
+    if (t) d4close(t);
+    return count;
+  };
+  {
+    const TPathsHeld held;
+    EXPECT_EQ(countOfW(), 0);
+    putInPlace();
+    EXPECT_EQ(countOfW(), 0) << "held: the first file";
+    {
+      const TPathsHeld inner;  // holds nest
+    }
+    EXPECT_EQ(countOfW(), 0) << "still held";
+  }
+  EXPECT_EQ(countOfW(), 1) << "the hold is over";
+  std::filesystem::remove(dir.file("w.dbf"));
+  std::filesystem::remove(dir.file("w.cdx"));
+  Table::create(dir.file("w"), shipFields(), shipTags());
+  EXPECT_EQ(countOfW(), 0) << "not held: a new file is seen at once";
+  CloseData(cb);
+}
+
 TEST(DamagedTables, GiveAnErrorNeverACrash) {
   TempDir dir;
   Table::create(dir.file("good"), shipFields(), shipTags());
@@ -402,7 +449,7 @@ TEST(Numbers, FieldFormatting) {
     int len, dec;
     const char* text;
   } cases[] = {{12.345, 9, 2, "    12.35"}, {-617.25, 10, 2, "   -617.25"}, {5, 3, 0, "  5"},
-               {12345, 3, 0, "***"},       {99.999, 5, 2, "  100"},        {0, 4, 1, " 0.0"}};
+               {12345, 3, 0, "***"},        {99.999, 5, 2, "  100"},        {0, 4, 1, " 0.0"}};
   for (const auto& c : cases) {
     EXPECT_EQ(formatNumber(c.v, c.len, c.dec), c.text) << c.v;
   }
