@@ -63,8 +63,10 @@ class TCsvExport {
                   .Flags({"RES_IND", "CWT"})) {}
 
   // The lines of shipment record `s`, which stays valid meanwhile (only package rows are read).
+  // The shipment's fields that every line repeats are encoded once, before its first line.
   void Shipment(const char* s) {
     if (!includeVoid_ && void_.Flag(s)) return;
+    encoded_ = false;
     bool first = true;
     for (const auto& row : packRows_.RowsOf(id_.Integer(s))) {
       if (shipmentOnly_ && !first) break;
@@ -76,23 +78,36 @@ class TCsvExport {
   }
 
  private:
+  // The runs of shipment fields every line of a shipment holds, in line order.
+  enum Piece { kNames, kReferences, kConsolidation, kTail, kPieces };
+
+  void Encode(const char* s) {
+    for (TStringFile& piece : pieces_) piece.Clear();
+    names_.Write(pieces_[kNames], s);
+    pieces_[kNames].AddText(PackageTypeWord(pkgType_.Integer(s)));
+    count_.Write(pieces_[kNames], s);
+    references_.Write(pieces_[kReferences], s);
+    consolidation_.Write(pieces_[kConsolidation], s);
+    tail_.Write(pieces_[kTail], s);
+    encoded_ = true;
+  }
+
   void Line(const char* s, const char* p, bool first) {
+    if (!encoded_) Encode(s);
     const char* level = shipmentOnly_ ? s : p;
     f_.Add(id_.Text(s));
     level_.Write(f_, level);
-    names_.Write(f_, s);
-    f_.AddText(PackageTypeWord(pkgType_.Integer(s)));
-    count_.Write(f_, s);
+    f_.Add(pieces_[kNames].Piece());
     weights_.Write(f_, level);
-    references_.Write(f_, s);
+    f_.Add(pieces_[kReferences].Piece());
     packageReferences_.Write(f_, p);
     // Fields 20 to 35: the charges on the shipment's first line only.
     if (first) {
       charges_.Write(f_, s);
     } else {
-      for (int i = 0; i < 16; ++i) f_.Add(",");
+      f_.Add(",,,,,,,,,,,,,,,,");
     }
-    consolidation_.Write(f_, s);
+    f_.Add(pieces_[kConsolidation].Piece());
     voided_.Write(f_, level);
     if (shipmentOnly_) {
       f_.Add(",,");
@@ -100,7 +115,7 @@ class TCsvExport {
     } else {
       packageValues_.Write(f_, p);
     }
-    tail_.Write(f_, s);
+    f_.Add(pieces_[kTail].Piece());
     f_.EndLine();
   }
 
@@ -111,6 +126,8 @@ class TCsvExport {
   TFieldSlot id_, void_, packVoid_, pkgType_;
   TFieldRun level_, names_, count_, weights_, references_, packageReferences_, charges_,
       consolidation_, voided_, packageValues_, tail_;
+  TStringFile pieces_[kPieces];
+  bool encoded_ = false;  // pieces_ hold the current shipment's
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "endofday/string_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <clocale>
@@ -97,17 +98,30 @@ char* TwoDigits(char* out, int n) {
 
 }  // namespace
 
-TStringFile::TStringFile(std::string_view path) : path_(platform::resolvePath(path).string()) {
+namespace {
+
+// "%f" writes the decimal separator of the program's locale.
+std::string LocaleDecimalPoint() {
+  const std::lconv* numbers = std::localeconv();
+  if (numbers && numbers->decimal_point && numbers->decimal_point[0]) {
+    return numbers->decimal_point;
+  }
+  return ".";
+}
+
+}  // namespace
+
+TStringFile::TStringFile(std::string_view path)
+    : path_(platform::resolvePath(path).string()), decimalPoint_(LocaleDecimalPoint()) {
   buffer_.resize(kFileBufferSize);
   file_ = std::fopen(path_.c_str(), "ab");
   failed_ = file_ == nullptr;
   // The buffer above is the only one: it reaches the file in whole writes.
   if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
-  // "%f" writes the decimal separator of the program's locale.
-  const std::lconv* numbers = std::localeconv();
-  if (numbers && numbers->decimal_point && numbers->decimal_point[0]) {
-    decimalPoint_ = numbers->decimal_point;
-  }
+}
+
+TStringFile::TStringFile() : decimalPoint_(LocaleDecimalPoint()), inMemory_(true) {
+  buffer_.resize(kBufferSize);
 }
 
 TStringFile::~TStringFile() {
@@ -130,6 +144,10 @@ void TStringFile::Flush() {
 }
 
 void TStringFile::MakeRoom(size_t n) {
+  if (inMemory_) {
+    buffer_.resize(std::max(buffer_.size() * 2, used_ + n));
+    return;
+  }
   Flush();
   if (buffer_.size() < n) buffer_.resize(n);
 }

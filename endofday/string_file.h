@@ -17,6 +17,9 @@ class TStringFile {
   // Opens the file at the station path `path` for appending, or creates it. Failed() tells
   // whether that worked; a writer that failed writes nothing.
   explicit TStringFile(std::string_view path);
+  // A writer without a file: what is added stays in memory (Piece) until Clear, for a piece of
+  // a line encoded once and added to many lines.
+  TStringFile();
   // Writes what is pending and closes the file.
   ~TStringFile();
   TStringFile(const TStringFile&) = delete;
@@ -29,6 +32,10 @@ class TStringFile {
   const std::string& FilePath() const { return path_; }
   // Closes the file now; false when what was pending or the close could not be written.
   bool Close();
+
+  // Without a file: what was added since the last Clear.
+  std::string_view Piece() const { return {buffer_.data(), used_}; }
+  void Clear() { used_ = 0; }
 
   // A raw piece of the current line.
   void Add(std::string_view piece) {
@@ -77,6 +84,7 @@ class TStringFile {
   std::string buffer_;  // what is not written yet: its first used_ bytes
   size_t used_ = 0;
   std::string decimalPoint_ = ".";
+  bool inMemory_ = false;
   bool failed_ = false;
   bool writeFailed_ = false;
 };

@@ -340,6 +340,35 @@ TEST_F(ExportTest, CsvLinesPerPackageWithChargesOnTheFirstOnly) {
   }
 }
 
+// The shipment's fields that every line of it repeats are its own on each line, also when the
+// shipment before had more lines.
+TEST_F(ExportTest, CsvLinesCarryTheFieldsOfTheirOwnShipment) {
+  Add(4, "CA", 3, 0);
+  Add(5, "CA", 2, 0);
+  const int t = st.Open("SHIPNDAY");
+  ASSERT_EQ(x::d4go(t, 2), 0);
+  x::replace(t, "ST_NAME", "NORTHWIND");
+  x::replace(t, "REFERENCE0", "PO-88");
+  x::replace(t, "SH_ACCTNO", "654321");
+  x::dreplace(t, "X_COD_AMT", 12.5);
+  x::d4close(t);
+  ASSERT_TRUE(Csv());
+  const auto file = Lines(st.Path("EXPORT.CSV"));
+  ASSERT_EQ(file.size(), 5u);
+  for (size_t i = 0; i < file.size(); ++i) {
+    const auto& l = file[i];
+    ASSERT_EQ(l.size(), 63u) << i;
+    const bool second = i >= 3;
+    EXPECT_EQ(l[0], second ? "      5" : "      4") << i;
+    EXPECT_EQ(l[5], second ? "\"NORTHWIND\"" : "\"ACME WEST\"") << i;
+    EXPECT_EQ(l[7], second ? "2" : "3") << i;
+    EXPECT_EQ(l[13], second ? "\"PO-88\"" : "\"PO-77\"") << i;
+    EXPECT_EQ(l[43], second ? "12.50" : "") << i;
+    EXPECT_EQ(l[54], second ? "\"654321\"" : "\"123456\"") << i;
+    EXPECT_EQ(l[19], i == 0 || i == 3 ? "31.40" : "") << i;
+  }
+}
+
 TEST_F(ExportTest, CsvShipmentOnlyGivesOneLineWithTheShipmentsWeights) {
   Add(4, "CA", 3, 0);
   ASSERT_TRUE(Csv({{"Export File Options/ShipmentOnly", "1"}}));
