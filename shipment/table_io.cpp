@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,18 +22,31 @@
 namespace kv::shipment::io {
 
 // The positions (from 1) of a table layout's fields by name, without regard to case: an
-// open-addressed table of the upper-case names (field names have at most ten characters, so
-// hashing them is cheap), and the fields' descriptors.
+// open-addressed table of the names folded to upper case, each held as a 16-byte key (field
+// names have at most ten characters), so that a look-up is one fold of the name, a multiply and
+// a compare of two words; and the fields' descriptors.
 struct TOpenTable::Directory {
-  static char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-  static size_t Hash(std::string_view s) {
-    size_t h = 14695981039346656037ULL;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(Fold(c))) * 1099511628211ULL;
-    return h;
+  struct Key {
+    uint64_t lo = 0, hi = 0;
+    bool operator==(const Key&) const = default;
+  };
+  // `name` upper-cased into the first 15 bytes, its length in the last; false for a longer name
+  // (no field has one).
+  static bool KeyOf(std::string_view name, Key& key) {
+    if (name.size() > 15) return false;
+    unsigned char bytes[16] = {};
+    for (size_t i = 0; i < name.size(); ++i) {
+      const auto c = static_cast<unsigned char>(name[i]);
+      bytes[i] = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+    }
+    bytes[15] = static_cast<unsigned char>(name.size());
+    std::memcpy(&key.lo, bytes, 8);
+    std::memcpy(&key.hi, bytes + 8, 8);
+    return true;
   }
-  static bool Same(std::string_view upper, std::string_view name) {
-    return upper.size() == name.size() && std::equal(upper.begin(), upper.end(), name.begin(),
-                                                     [](char u, char c) { return u == Fold(c); });
+  static size_t Hash(const Key& k) {
+    const uint64_t h = k.lo * 0x9E3779B97F4A7C15ULL + k.hi * 0xC2B2AE3D27D4EB4FULL;
+    return static_cast<size_t>(h ^ (h >> 31));
   }
 
   void Build(std::vector<xbase::FieldInfo> all) {
@@ -39,22 +54,27 @@ struct TOpenTable::Directory {
     size_t size = 16;
     while (size < fields.size() * 2) size *= 2;
     slots.assign(size, 0);
+    keys.assign(fields.size(), Key{});
     for (size_t i = 0; i < fields.size(); ++i) {
-      size_t k = Hash(fields[i].name) & (size - 1);
+      if (!KeyOf(fields[i].name, keys[i])) continue;
+      size_t k = Hash(keys[i]) & (size - 1);
       while (slots[k] != 0) k = (k + 1) & (size - 1);
       slots[k] = static_cast<int>(i) + 1;
     }
   }
   // The position of a field, 0 when the layout has none of that name.
   int Find(std::string_view name) const {
+    Key key;
+    if (!KeyOf(name, key)) return 0;
     const size_t mask = slots.size() - 1;
-    for (size_t k = Hash(name) & mask; slots[k] != 0; k = (k + 1) & mask) {
-      if (Same(fields[static_cast<size_t>(slots[k] - 1)].name, name)) return slots[k];
+    for (size_t k = Hash(key) & mask; slots[k] != 0; k = (k + 1) & mask) {
+      if (keys[static_cast<size_t>(slots[k] - 1)] == key) return slots[k];
     }
     return 0;
   }
 
   std::vector<int> slots;                // 0 empty, else a position
+  std::vector<Key> keys;                 // by position - 1
   std::vector<xbase::FieldInfo> fields;  // by position - 1; names upper case
 };
 
