@@ -127,12 +127,18 @@ class Engine {
   std::unique_ptr<Table> open(std::string_view path) {
     struct stat st {};
     std::string real = resolve(path, st);
-    for (auto it = pool.begin(); it != pool.end(); ++it) {
-      if (it->table->device() == static_cast<uint64_t>(st.st_dev) &&
-          it->table->inode() == static_cast<uint64_t>(st.st_ino) && it->table->path() == real) {
+    for (auto it = pool.begin(); it != pool.end();) {
+      if (it->table->path() != real) {
+        ++it;
+      } else if (it->table->device() == static_cast<uint64_t>(st.st_dev) &&
+                 it->table->inode() == static_cast<uint64_t>(st.st_ino)) {
         std::unique_ptr<Table> t = std::move(it->table);
         pool.erase(it);
         return t;
+      } else {
+        // The path names another file now (the table was replaced): this one is not opened
+        // again, and kept open it would hold a removed file's space.
+        it = pool.erase(it);
       }
     }
     return Table::open(real);

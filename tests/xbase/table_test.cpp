@@ -361,6 +361,40 @@ TEST(Tables, AFilePutInPlaceIsOpenedUnlessThePathsAreHeld) {
   CloseData(cb);
 }
 
+// The files under `dir` this process holds open that were removed since.
+std::vector<std::string> RemovedFilesHeldOpen(const std::string& dir) {
+  std::vector<std::string> removed;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && target.rfind(dir, 0) == 0 && target.find(" (deleted)") != std::string::npos) {
+      removed.push_back(target);
+    }
+  }
+  return removed;
+}
+
+// A table kept warm after its close is let go once its path names another file, so that a
+// removed table's space is not held for as long as the program runs.
+TEST(Tables, AReplacedTableIsNotKeptOpen) {
+  TempDir dir;
+  for (const char* name : {"w", "next"}) Table::create(dir.file(name), shipFields(), shipTags());
+  int cb = OpenData();
+  int t = mOpen(cb, dir.file("w"), "SHIPMENTID");
+  ASSERT_NE(t, 0);
+  d4close(t);  // pooled
+  for (const char* ext : {".dbf", ".cdx"}) {
+    std::filesystem::rename(dir.file(std::string("next") + ext), dir.file(std::string("w") + ext));
+  }
+  const std::string where = std::filesystem::canonical(dir.path()).string();
+  EXPECT_FALSE(RemovedFilesHeldOpen(where).empty()) << "the pooled table holds the replaced files";
+  t = mOpen(cb, dir.file("w"), "SHIPMENTID");
+  ASSERT_NE(t, 0);
+  d4close(t);
+  EXPECT_EQ(RemovedFilesHeldOpen(where), std::vector<std::string>());
+  CloseData(cb);
+}
+
 TEST(DamagedTables, GiveAnErrorNeverACrash) {
   TempDir dir;
   Table::create(dir.file("good"), shipFields(), shipTags());
