@@ -44,9 +44,16 @@ struct TOpenTable::Directory {
     std::memcpy(&key.hi, bytes + 8, 8);
     return true;
   }
+  // Every byte of the key reaches the low bits the table uses (names often differ only in
+  // their last character).
   static size_t Hash(const Key& k) {
-    const uint64_t h = k.lo * 0x9E3779B97F4A7C15ULL + k.hi * 0xC2B2AE3D27D4EB4FULL;
-    return static_cast<size_t>(h ^ (h >> 31));
+    uint64_t h = k.lo ^ (k.hi * 0xC2B2AE3D27D4EB4FULL);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
   }
 
   void Build(std::vector<xbase::FieldInfo> all) {

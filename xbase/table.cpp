@@ -202,9 +202,27 @@ int Table::effectiveTag() const {
   return tags_.empty() ? -1 : 0;
 }
 
+std::string Table::Tag::keyOf(const RecordView& record) const {
+  switch (key.type()) {
+    case Type::Character: {
+      std::string text;
+      key.evaluateText(record, text);
+      text.resize(keyLength, ' ');
+      return text;
+    }
+    case Type::Numeric:
+      return encodeNumberKey(key.evaluateNumber(record));
+    case Type::Date:
+      return encodeNumberKey(static_cast<double>(key.evaluateDate(record)));
+    case Type::Logical:
+      break;
+  }
+  return encodeKey(key.evaluate(record), keyLength);
+}
+
 std::optional<std::string> Table::keyFor(const Tag& tag) const {
   if (tag.filter && !tag.filter->evaluateLogical(*this)) return std::nullopt;
-  return encodeKey(tag.key.evaluate(*this), tag.keyLength);
+  return tag.keyOf(*this);
 }
 
 // Called before every positioning that starts afresh: what other programs wrote since becomes
@@ -607,7 +625,7 @@ void Table::flush() {
       for (auto& tag : tags_) {
         std::optional<std::string> oldKey;
         if (!tag.filter || tag.filter->evaluateLogical(before)) {
-          oldKey = encodeKey(tag.key.evaluate(before), tag.keyLength);
+          oldKey = tag.keyOf(before);
         }
         auto newKey = keyFor(tag);
         if (oldKey == newKey) continue;
@@ -648,7 +666,7 @@ void Table::updateUniqueKey(const Tag& tag, const std::optional<std::string>& ol
       dbf_->readRecord(r, buf.data());
       RunRecordView view(dbf_->fields(), buf, r);
       if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
-      if (encodeKey(tag.key.evaluate(view), tag.keyLength) == *oldKey) {
+      if (tag.keyOf(view) == *oldKey) {
         cdx_->insertKey(tag.cdxTag, *oldKey, r);
         break;
       }
@@ -703,7 +721,7 @@ void Table::buildTags(const std::vector<size_t>& which) {
       for (size_t k = 0; k < which.size(); ++k) {
         const Tag& tag = tags_[which[k]];
         if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
-        entries[k].emplace_back(encodeKey(tag.key.evaluate(view), tag.keyLength), first + i);
+        entries[k].emplace_back(tag.keyOf(view), first + i);
       }
     }
   }
@@ -848,7 +866,7 @@ void Table::restoreIndex(uint32_t kept) {
     RunRecordView view(dbf_->fields(), buf, r);
     for (const auto& tag : tags_) {
       if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
-      cdx_->removeKey(tag.cdxTag, encodeKey(tag.key.evaluate(view), tag.keyLength), r);
+      cdx_->removeKey(tag.cdxTag, tag.keyOf(view), r);
     }
   }
   cdx_->flush();

@@ -148,6 +148,9 @@ class Table : private RecordView {
     Expression key;
     std::optional<Expression> filter;
     uint16_t keyLength = 0;
+    // The key `record` gives, as the index stores it (encodeKey of the key's value); a text
+    // key is built in place, without the values of its parts.
+    std::string keyOf(const RecordView& record) const;
   };
 
   Table() = default;

@@ -37,7 +37,7 @@ std::vector<Entries> packRecords(DbfFile& dbf, const Tags& tags) {
       for (size_t i = 0; i < tags.size(); ++i) {
         const auto& tag = tags[i];
         if (tag.filter && !tag.filter->evaluateLogical(view)) continue;
-        entries[i].emplace_back(encodeKey(tag.key.evaluate(view), tag.keyLength), kept);
+        entries[i].emplace_back(tag.keyOf(view), kept);
       }
       if (kept == first + k) continue;  // still in its place
       if (out.empty()) outFirst = kept;
