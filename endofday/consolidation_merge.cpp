@@ -9,7 +9,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -184,48 +183,53 @@ class TPackLocks {
   x::DbfFile& f_;
 };
 
-// The rows in runs of consecutive record numbers, as (first, count).
-std::vector<std::pair<uint32_t, uint32_t>> Runs(std::span<const std::pair<long, uint32_t>> rows) {
-  std::vector<std::pair<uint32_t, uint32_t>> runs;
-  for (const auto& [value, row] : rows) {
-    if (!runs.empty() && runs.back().first + runs.back().second == row) {
-      ++runs.back().second;
-    } else {
-      runs.emplace_back(row, 1);
-    }
-  }
-  return runs;
-}
+// A package row's new shipment id and package number.
+struct TRowMove {
+  uint32_t row;
+  long to, number;
+};
 
 // Every package row of each move takes the survivor's id and the package numbers after its
-// packages, written in place under the table's file lock, one read and one write for each run of
-// consecutive rows. The table's tags are not kept: they are built again afterwards.
+// packages, written in place under the table's file lock: the table is read and written in runs
+// of about a megabyte, each starting at a row that moves and written up to the last row of it
+// that moves. The table's tags are not kept: they are built again afterwards. `merged` is
+// called for each move once its rows are written.
 void MovePackages(std::string_view packDay, const std::vector<TPackageMove>& moves,
                   const std::function<void()>& merged) {
   if (moves.empty()) return;
   TRecordReader reader(packDay);
   const TFieldSlot id = reader.Field("SHIPMENTID"), number = reader.Field("PKG_NO");
-  const TRowsByValue rows(reader, id);
+  std::vector<TRowMove> rows;
+  {
+    const TRowsByValue byId(reader, id);
+    for (const TPackageMove& m : moves) {
+      long next = m.numberedAfter;
+      for (const auto& [value, row] : byId.RowsOf(m.from)) rows.push_back({row, m.to, ++next});
+    }
+  }
+  std::sort(rows.begin(), rows.end(),
+            [](const TRowMove& a, const TRowMove& b) { return a.row < b.row; });
   auto file = x::DbfFile::open(platform::resolvePath(std::string(packDay) + ".dbf").string());
   const TPackLocks locks(*file);
   const size_t len = file->recordLength();
+  const uint32_t perRun = x::recordsPerRun(*file), count = file->recordCount();
   std::string run;
-  for (const TPackageMove& m : moves) {
-    long next = m.numberedAfter;
-    for (const auto& [first, count] : Runs(rows.RowsOf(m.from))) {
-      x::readRun(*file, first, count, run);
-      for (uint32_t i = 0; i < count; ++i) {
-        char* record = run.data() + i * len;
-        PutNumber(id, record, static_cast<double>(m.to));
-        PutNumber(number, record, static_cast<double>(++next));
-      }
-      x::writeRun(*file, first, count, run.data());
+  for (auto r = rows.begin(); r != rows.end();) {
+    const uint32_t first = r->row;
+    x::readRun(*file, first, std::min(perRun, count - first + 1), run);
+    uint32_t last = first;
+    for (; r != rows.end() && r->row < first + perRun; ++r) {
+      char* record = run.data() + (r->row - first) * len;
+      PutNumber(id, record, static_cast<double>(r->to));
+      PutNumber(number, record, static_cast<double>(r->number));
+      last = r->row;
     }
-    merged();
+    x::writeRun(*file, first, last - first + 1, run.data());
   }
   // The records were written past the cache: what it holds of the table is stale.
   file->dropCache();
   file->touchDate();
+  for (size_t i = 0; i < moves.size(); ++i) merged();
 }
 
 // ---- The pack of the day shipment table --------------------------------------------------

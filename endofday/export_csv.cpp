@@ -4,6 +4,7 @@
 
 #include "endofday/export_fields.h"
 #include "endofday/export_files.h"
+#include "endofday/export_turns.h"
 #include "endofday/record_reader.h"
 #include "endofday/string_file.h"
 #include "platform/paths.h"
@@ -21,12 +22,11 @@ struct TCsvTables {
 
 class TCsvExport {
  public:
-  TCsvExport(TStringFile& f, TCsvTables& tabs, bool includeVoid, bool shipmentOnly)
-      : f_(f),
-        tabs_(tabs),
+  TCsvExport(TCsvTables& tabs, const TRowsByValue& packRows, bool includeVoid, bool shipmentOnly)
+      : tabs_(tabs),
         includeVoid_(includeVoid),
         shipmentOnly_(shipmentOnly),
-        packRows_(tabs.pack, tabs.pack.Field("SHIPMENTID")),
+        packRows_(packRows),
         id_(tabs.ship.Field("SHIPMENTID")),
         void_(tabs.ship.Field("VOID")),
         packVoid_(tabs.pack.Field("VOID")),
@@ -62,6 +62,16 @@ class TCsvExport {
                   .Texts({"FSI_ACCTNO", "TRUCK_NO"})
                   .Flags({"RES_IND", "CWT"})) {}
 
+  // The lines of the shipment records `first` to `last` at the end of `out`.
+  void Encode(uint32_t first, uint32_t last, TStringFile& out) {
+    f_ = &out;
+    for (uint32_t r = first; r <= last; ++r) {
+      const char* s = tabs_.ship.Record(r);
+      if (!TRecordReader::Deleted(s)) Shipment(s);
+    }
+  }
+
+ private:
   // The lines of shipment record `s`, which stays valid meanwhile (only package rows are read).
   // The shipment's fields that every line repeats are encoded once, before its first line.
   void Shipment(const char* s) {
@@ -77,7 +87,6 @@ class TCsvExport {
     }
   }
 
- private:
   // The runs of shipment fields every line of a shipment holds, in line order.
   enum Piece { kNames, kReferences, kConsolidation, kTail, kPieces };
 
@@ -95,34 +104,34 @@ class TCsvExport {
   void Line(const char* s, const char* p, bool first) {
     if (!encoded_) Encode(s);
     const char* level = shipmentOnly_ ? s : p;
-    f_.Add(id_.Text(s));
-    level_.Write(f_, level);
-    f_.Add(pieces_[kNames].Piece());
-    weights_.Write(f_, level);
-    f_.Add(pieces_[kReferences].Piece());
-    packageReferences_.Write(f_, p);
+    f_->Add(id_.Text(s));
+    level_.Write(*f_, level);
+    f_->Add(pieces_[kNames].Piece());
+    weights_.Write(*f_, level);
+    f_->Add(pieces_[kReferences].Piece());
+    packageReferences_.Write(*f_, p);
     // Fields 20 to 35: the charges on the shipment's first line only.
     if (first) {
-      charges_.Write(f_, s);
+      charges_.Write(*f_, s);
     } else {
-      f_.Add(",,,,,,,,,,,,,,,,");
+      f_->Add(",,,,,,,,,,,,,,,,");
     }
-    f_.Add(pieces_[kConsolidation].Piece());
-    voided_.Write(f_, level);
+    f_->Add(pieces_[kConsolidation].Piece());
+    voided_.Write(*f_, level);
     if (shipmentOnly_) {
-      f_.Add(",,");
-      f_.AddFlag(false);
+      f_->Add(",,");
+      f_->AddFlag(false);
     } else {
-      packageValues_.Write(f_, p);
+      packageValues_.Write(*f_, p);
     }
-    f_.Add(pieces_[kTail].Piece());
-    f_.EndLine();
+    f_->Add(pieces_[kTail].Piece());
+    f_->EndLine();
   }
 
-  TStringFile& f_;
+  TStringFile* f_ = nullptr;  // where the lines go
   TCsvTables& tabs_;
   bool includeVoid_, shipmentOnly_;
-  TRowsByValue packRows_;
+  const TRowsByValue& packRows_;
   TFieldSlot id_, void_, packVoid_, pkgType_;
   TFieldRun level_, names_, count_, weights_, references_, packageReferences_, charges_,
       consolidation_, voided_, packageValues_, tail_;
@@ -151,11 +160,17 @@ bool ExportCsvFile(station::TSystemSettings& settings, TStatusSink& sink,
   }
   bool ok = true;
   try {
-    TCsvExport out(file, *tabs, settings.IncludeVoid().Value(), settings.ShipmentOnly().Value());
-    for (uint32_t r = 1; r <= tabs->ship.Count(); ++r) {
-      const char* s = tabs->ship.Record(r);
-      if (!TRecordReader::Deleted(s)) out.Shipment(s);
-    }
+    const bool includeVoid = settings.IncludeVoid().Value();
+    const bool shipmentOnly = settings.ShipmentOnly().Value();
+    // The second thread reads the day tables through readers of its own.
+    const TRowsByValue packRows(tabs->pack, tabs->pack.Field("SHIPMENTID"));
+    TCsvTables theirTables(shipDayTable, packDayTable);
+    TCsvExport mine(*tabs, packRows, includeVoid, shipmentOnly);
+    TCsvExport theirs(theirTables, packRows, includeVoid, shipmentOnly);
+    EncodeInTurns(
+        tabs->ship.Count(), file,
+        [&](uint32_t first, uint32_t last, TStringFile& out) { mine.Encode(first, last, out); },
+        [&](uint32_t first, uint32_t last, TStringFile& out) { theirs.Encode(first, last, out); });
   } catch (const std::exception& e) {
     sink.AddStatus("The export file stopped: " + std::string(e.what()));
     ok = false;

@@ -2,9 +2,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "endofday/export_fields.h"
 #include "endofday/export_files.h"
+#include "endofday/export_turns.h"
 #include "endofday/record_reader.h"
 #include "endofday/string_file.h"
 #include "platform/paths.h"
@@ -26,7 +28,8 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The shipper postal codes of the SHIPPER table, by shipper id ("" for the main shipper).
+// The shipper postal codes of the SHIPPER table, by shipper id ("" for the main shipper). Both
+// threads of the export ask it; one at a time looks up or reads what is kept.
 class TShipperPostals {
  public:
   TShipperPostals(int cb, const std::string& shipperDir, bool multiShipper) : multi_(multiShipper) {
@@ -45,6 +48,7 @@ class TShipperPostals {
   // Field 10 of the "H" line: the shipper's postal code, or the shipment's own.
   std::string_view Of(std::string_view shipperId, std::string_view ownPostal) {
     const std::string_view id = multi_ ? Trim(shipperId) : std::string_view();
+    const std::lock_guard lock(mutex_);
     auto it = cache_.find(id);
     if (it == cache_.end()) it = cache_.emplace(std::string(id), Lookup(std::string(id))).first;
     return it->second.empty() ? Trim(ownPostal) : std::string_view(it->second);
@@ -61,7 +65,8 @@ class TShipperPostals {
 
   bool multi_;
   int t_ = 0;
-  std::map<std::string, std::string, std::less<>> cache_;
+  std::mutex mutex_;
+  std::map<std::string, std::string, std::less<>> cache_;  // its entries stay where they are
 };
 
 // The rows of the truck day table by their TRUCK_NO without trailing blanks: the first row of
@@ -112,15 +117,24 @@ struct TDialUpTables {
   std::string truckError;
 };
 
+// The package and invoice rows of each shipment, found once for both threads.
+struct TDialUpRows {
+  explicit TDialUpRows(TDialUpTables& tabs)
+      : pack(tabs.pack, tabs.pack.Field("SHIPMENTID")),
+        inv(tabs.inv, tabs.inv.Field("SHIPMENTID")) {}
+  const TRowsByValue pack, inv;
+};
+
 class TDialUpExport {
  public:
-  TDialUpExport(TStringFile& f, TDialUpTables& tabs, bool metric, TShipperPostals& postals)
-      : f_(f),
-        tabs_(tabs),
+  TDialUpExport(TDialUpTables& tabs, const TDialUpRows& rows, bool metric, TShipperPostals& postals,
+                bool quorvane)
+      : tabs_(tabs),
         metric_(metric),
+        quorvane_(quorvane),
         postals_(postals),
-        packRows_(tabs.pack, tabs.pack.Field("SHIPMENTID")),
-        invRows_(tabs.inv, tabs.inv.Field("SHIPMENTID")),
+        packRows_(rows.pack),
+        invRows_(rows.inv),
         trucks_(tabs.truck.get()),
         id_(tabs.ship.Field("SHIPMENTID")),
         track_(tabs.ship.Field("TRACK_NO")),
@@ -142,6 +156,17 @@ class TDialUpExport {
         package_(PackageRuns(tabs)),
         invoice_(InvoiceRun(tabs)) {}
 
+  // The lines of the shipment records `first` to `last` at the end of `out`.
+  void Encode(uint32_t first, uint32_t last, TStringFile& out) {
+    f_ = &out;
+    for (uint32_t r = first; r <= last; ++r) {
+      const char* s = tabs_.ship.Record(r);
+      if (TRecordReader::Deleted(s) || (quorvane_ && OutsideCanada(s))) continue;
+      Shipment(s);
+    }
+  }
+
+ private:
   // Whether "Quorvane" leaves the shipment out: its consignee is outside Canada.
   bool OutsideCanada(const char* s) const { return Trim(stCountry_.Text(s)) != "CA"; }
 
@@ -159,7 +184,6 @@ class TDialUpExport {
     for (const auto& row : invRows_.RowsOf(id)) InvoiceLine(tabs_.inv.Record(row.second), track);
   }
 
- private:
   // The runs of shipment fields between the computed fields of the "H" line.
   struct THeaderRuns {
     TFieldRun ids, parties, counts, totals, references, customs, options, truck, others;
@@ -273,86 +297,86 @@ class TDialUpExport {
   }
 
   void HeaderLine(const char* s, const char* firstPackage, const std::string& track) {
-    f_.Add("H,9");
-    f_.AddText(track);
-    header_.ids.Write(f_, s);
-    f_.AddText(postals_.Of(shipperId_.Text(s), shPostal_.Text(s)));
-    header_.parties.Write(f_, s);
-    f_.AddText(PackageTypeWord(pkgType_.Integer(s)));
-    header_.counts.Write(f_, s);
-    f_.AddText(metric_ ? "Metric" : "Imperial");
-    header_.totals.Write(f_, s);
+    f_->Add("H,9");
+    f_->AddText(track);
+    header_.ids.Write(*f_, s);
+    f_->AddText(postals_.Of(shipperId_.Text(s), shPostal_.Text(s)));
+    header_.parties.Write(*f_, s);
+    f_->AddText(PackageTypeWord(pkgType_.Integer(s)));
+    header_.counts.Write(*f_, s);
+    f_->AddText(metric_ ? "Metric" : "Imperial");
+    header_.totals.Write(*f_, s);
     PackageReferences(firstPackage);
-    header_.references.Write(f_, s);
-    f_.AddText("N");
-    header_.customs.Write(f_, s);
+    header_.references.Write(*f_, s);
+    f_->AddText("N");
+    header_.customs.Write(*f_, s);
     Notification(s);
-    header_.options.Write(f_, s);
+    header_.options.Write(*f_, s);
     Truck(s);
-    header_.others.Write(f_, s);
-    f_.EndLine();
+    header_.others.Write(*f_, s);
+    f_->EndLine();
   }
 
   // Fields 70 to 75.
   void PackageReferences(const char* firstPackage) {
     if (firstPackage) {
-      packageReferences_.Write(f_, firstPackage);
+      packageReferences_.Write(*f_, firstPackage);
     } else {
-      for (int i = 0; i < 4; ++i) f_.AddText("");
+      for (int i = 0; i < 4; ++i) f_->AddText("");
     }
-    f_.AddText("");
-    f_.AddText("");
+    f_->AddText("");
+    f_->AddText("");
   }
 
   // Fields 100 and 101.
   void Notification(const char* s) {
     if (ntfEnable_.Flag(s) && ntfShip1_.Flag(s)) {
-      notification_.Write(f_, s);
+      notification_.Write(*f_, s);
     } else {
-      f_.AddText("");
-      f_.AddText("");
+      f_->AddText("");
+      f_->AddText("");
     }
   }
 
   // Fields 112 to 116: the truck row of the shipment's TRUCK_NO.
   void Truck(const char* s) {
     if (!trucks_.Present() || (carrier_.Integer(s) & 0xFF) == 0) {
-      f_.AddText("");
-      f_.AddText("");
-      for (int i = 0; i < 3; ++i) f_.AddInteger(0);
+      f_->AddText("");
+      f_->AddText("");
+      for (int i = 0; i < 3; ++i) f_->AddInteger(0);
       return;
     }
     const char* row = trucks_.Find(truckNo_.Text(s));
     if (!row) {
-      f_.AddText("");
-      f_.AddText("");
-      for (int i = 0; i < 3; ++i) f_.AddFloat(0);
+      f_->AddText("");
+      f_->AddText("");
+      for (int i = 0; i < 3; ++i) f_->AddFloat(0);
       return;
     }
-    header_.truck.Write(f_, row);
+    header_.truck.Write(*f_, row);
   }
 
   void PackageLine(const char* s, const char* p) {
-    f_.Add("P,9");
-    package_.first.Write(f_, p);
-    package_.shipment.Write(f_, s);
-    package_.rest.Write(f_, p);
-    f_.EndLine();
+    f_->Add("P,9");
+    package_.first.Write(*f_, p);
+    package_.shipment.Write(*f_, s);
+    package_.rest.Write(*f_, p);
+    f_->EndLine();
   }
 
   void InvoiceLine(const char* i, const std::string& track) {
-    f_.Add("I,9");
-    f_.AddInteger(invId_.Integer(i));
-    f_.AddText(track);
-    invoice_.Write(f_, i);
-    f_.EndLine();
+    f_->Add("I,9");
+    f_->AddInteger(invId_.Integer(i));
+    f_->AddText(track);
+    invoice_.Write(*f_, i);
+    f_->EndLine();
   }
 
-  TStringFile& f_;
+  TStringFile* f_ = nullptr;  // where the lines go
   TDialUpTables& tabs_;
-  bool metric_;
+  bool metric_, quorvane_;
   TShipperPostals& postals_;
-  TRowsByValue packRows_, invRows_;
+  const TRowsByValue &packRows_, &invRows_;
   TTruckRows trucks_;
   TFieldSlot id_, track_, stCountry_, shCountry_, shipperId_, shPostal_, pkgType_, ntfEnable_,
       ntfShip1_, carrier_, truckNo_, packTrack_, invId_;
@@ -429,12 +453,15 @@ bool ExportDialUpFile(station::TSystemSettings& settings, TStatusSink& sink,
   TShipperPostals postals(engine.Context(), settings.ShipperDir(), settings.MultiShipper().Value());
   const bool quorvane = settings.Quorvane().Value();
   try {
-    TDialUpExport out(file, *tabs, metric, postals);
-    for (uint32_t r = 1; r <= tabs->ship.Count(); ++r) {
-      const char* s = tabs->ship.Record(r);
-      if (TRecordReader::Deleted(s) || (quorvane && out.OutsideCanada(s))) continue;
-      out.Shipment(s);
-    }
+    // The second thread reads the day tables through readers of its own.
+    const TDialUpRows rows(*tabs);
+    TDialUpTables theirTables(shipDayTable, packDayTable, invDayTable, truckDayTable);
+    TDialUpExport mine(*tabs, rows, metric, postals, quorvane);
+    TDialUpExport theirs(theirTables, rows, metric, postals, quorvane);
+    EncodeInTurns(
+        tabs->ship.Count(), file,
+        [&](uint32_t first, uint32_t last, TStringFile& out) { mine.Encode(first, last, out); },
+        [&](uint32_t first, uint32_t last, TStringFile& out) { theirs.Encode(first, last, out); });
   } catch (const std::exception& e) {
     sink.AddStatus("The dial-up export stopped: " + std::string(e.what()));
     file.Close();

@@ -369,6 +369,36 @@ TEST_F(ExportTest, CsvLinesCarryTheFieldsOfTheirOwnShipment) {
   }
 }
 
+// A day of more shipments than one chunk of the export's two threads: every line comes in
+// record order, each shipment's package and invoice lines after its own header line.
+TEST_F(ExportTest, ManyShipmentsComeInRecordOrder) {
+  constexpr long kShipments = 1300;
+  auto packagesOf = [](long id) { return 1 + id % 2; };
+  for (long id = 1; id <= kShipments; ++id) {
+    Add(id, id % 3 ? "CA" : "US", static_cast<int>(packagesOf(id)), id % 3 ? 0 : 1);
+  }
+  ASSERT_TRUE(DialUp());
+  ASSERT_TRUE(Csv());
+  std::vector<std::string> kinds;  // "H<id>", "P<id>", "I<id>" as the file has them
+  for (const auto& l : Lines(st.Path("SEND/SHP364.NXV"))) {
+    ASSERT_GE(l.size(), 4u);
+    kinds.push_back(l[0] + (l[0] == "I" ? l[2] : l[0] == "P" ? l[3] : l[3]));
+  }
+  std::vector<std::string> expected;
+  for (long id = 1; id <= kShipments; ++id) {
+    expected.push_back("H" + std::to_string(id));
+    for (long p = 0; p < packagesOf(id); ++p) expected.push_back("P" + std::to_string(id));
+    if (id % 3 == 0) expected.push_back("I" + std::to_string(id));
+  }
+  EXPECT_EQ(kinds, expected);
+  std::vector<long> csv;
+  for (const auto& l : Lines(st.Path("EXPORT.CSV"))) csv.push_back(std::stol(l.at(0)));
+  std::vector<long> csvExpected;
+  for (long id = 1; id <= kShipments; ++id)
+    csvExpected.insert(csvExpected.end(), packagesOf(id), id);
+  EXPECT_EQ(csv, csvExpected);
+}
+
 TEST_F(ExportTest, CsvShipmentOnlyGivesOneLineWithTheShipmentsWeights) {
   Add(4, "CA", 3, 0);
   ASSERT_TRUE(Csv({{"Export File Options/ShipmentOnly", "1"}}));
