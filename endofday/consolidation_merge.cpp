@@ -190,9 +190,9 @@ struct TRowMove {
 };
 
 // Every package row of each move takes the survivor's id and the package numbers after its
-// packages, written in place under the table's file lock: the table is read and written in runs
-// of about a megabyte, each starting at a row that moves and written up to the last row of it
-// that moves. The table's tags are not kept: they are built again afterwards. `merged` is
+// packages, written in place under the table's file lock: the table is read in runs of about a
+// megabyte, each starting at a row that moves, and each stretch of consecutive rows that move
+// is written alone. The table's tags are not kept: they are built again afterwards. `merged` is
 // called for each move once its rows are written.
 void MovePackages(std::string_view packDay, const std::vector<TPackageMove>& moves,
                   const std::function<void()>& merged) {
@@ -217,14 +217,19 @@ void MovePackages(std::string_view packDay, const std::vector<TPackageMove>& mov
   for (auto r = rows.begin(); r != rows.end();) {
     const uint32_t first = r->row;
     x::readRun(*file, first, std::min(perRun, count - first + 1), run);
-    uint32_t last = first;
+    // Each stretch of consecutive rows that move is written alone.
+    uint32_t from = first, to = first;
     for (; r != rows.end() && r->row < first + perRun; ++r) {
+      if (r->row > to + 1) {
+        x::writeRun(*file, from, to - from + 1, run.data() + (from - first) * len);
+        from = r->row;
+      }
+      to = r->row;
       char* record = run.data() + (r->row - first) * len;
       PutNumber(id, record, static_cast<double>(r->to));
       PutNumber(number, record, static_cast<double>(r->number));
-      last = r->row;
     }
-    x::writeRun(*file, first, last - first + 1, run.data());
+    x::writeRun(*file, from, to - from + 1, run.data() + (from - first) * len);
   }
   // The records were written past the cache: what it holds of the table is stale.
   file->dropCache();
