@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -318,16 +319,15 @@ void BuildShipmentTags(std::string_view shipDay, bool consNoCustId) {
   }
 }
 
-// Every tag of the day package table built from one read of it (see BuildShipmentTags).
-void BuildPackageTags(std::string_view packDay) {
-  station::TEngineUse engine;
-  const int cb = engine.Context();
-  const int t = x::mOpen(cb, packDay, "");
-  if (t == 0) throw x::XbaseError("cannot open the day package table: " + x::code4errorText(cb));
-  const bool built = x::d4pack(t) == 0;
-  const std::string error = x::code4errorText(cb);
-  if (x::d4close(t) != 0 || !built) {
-    throw x::XbaseError("cannot index the day package table: " + error);
+// Every tag of the day package table built from one read of it, as BuildShipmentTags builds
+// the day shipment table's. Through a table of its own, not the engine's handles, so that it can
+// run on a second thread: its tags are the ones the table had, so a table the engine keeps open
+// finds them as before.
+void BuildPackageTags(const std::string& packDay) {
+  try {
+    x::Table::open(packDay)->pack();
+  } catch (const std::exception& e) {
+    throw x::XbaseError("cannot index the day package table: " + std::string(e.what()));
   }
 }
 
@@ -338,9 +338,18 @@ void MergeConsolidationGroups(std::string_view shipDayTable, std::string_view pa
                               const std::function<void()>& merged) {
   const TMergePlan plan = PlanMerges(shipDayTable, groups);
   MovePackages(packDayTable, plan.moves, merged);
-  BuildPackageTags(packDayTable);
-  RewriteShipments(shipDayTable, plan);
-  BuildShipmentTags(shipDayTable, consNoCustId);
+  // The two tables share nothing from here on: the day package table's tags are built on a
+  // second thread while the day shipment table is rewritten and indexed.
+  std::future<void> packageTags =
+      std::async(std::launch::async, BuildPackageTags, std::string(packDayTable));
+  try {
+    RewriteShipments(shipDayTable, plan);
+    BuildShipmentTags(shipDayTable, consNoCustId);
+  } catch (...) {
+    packageTags.wait();
+    throw;
+  }
+  packageTags.get();
 }
 
 }  // namespace kv::endofday

@@ -200,7 +200,9 @@ TEST_F(ConsolidationBulkTest, AConsolidationTagAddedBehindTheEngineIsBuiltAgain)
 TEST_F(ConsolidationBulkTest, AWriteFailureInTheMergeFailsTheStepWithAStatusLine) {
   AddVaried(60);
   ASSERT_FALSE(FindConsolidationGroups(st.Path("SHIPNDAY"), false).empty());
-  for (const char* table : {"SHIPNDAY.dbf", "PACKNDAY"}) {
+  // The day shipment table's records, the package rows, and the package table's index (built
+  // on a second thread).
+  for (const char* table : {"SHIPNDAY.dbf", "PACKNDAY", "PACKNDAY.cdx"}) {
     x::SetWriteFaultHook([table](const std::string& path) {
       return path.find(table) != std::string::npos ? ENOSPC : 0;
     });
@@ -210,6 +212,10 @@ TEST_F(ConsolidationBulkTest, AWriteFailureInTheMergeFailsTheStepWithAStatusLine
     ASSERT_FALSE(lines.lines.empty());
     EXPECT_NE(lines.lines.back().find("Cannot merge the consolidated shipments"), std::string::npos)
         << lines.lines.back();
+    if (std::string_view(table) == "PACKNDAY.cdx") {
+      EXPECT_NE(lines.lines.back().find("cannot index the day package table"), std::string::npos)
+          << lines.lines.back();
+    }
   }
 }
 
