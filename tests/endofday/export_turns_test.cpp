@@ -9,22 +9,13 @@
 #include <string>
 
 #include "endofday/export_turns.h"
+#include "tests/xbase/xbase_test_util.h"
 
 namespace kv::endofday {
 namespace {
 
 class ExportTurns : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kvturns-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   // One line a record, "<record>,<thread>"; record `failAt` writes half a line and throws.
   static TEncodeRecords Encoder(const char* thread, uint32_t failAt) {
     return [thread, failAt](uint32_t first, uint32_t last, TStringFile& out) {
@@ -39,7 +30,7 @@ class ExportTurns : public ::testing::Test {
 
   // The file's text after the lines of `count` records, and the error thrown ("" for none).
   std::string Run(uint32_t count, uint32_t chunk, uint32_t failAt, std::string& error) {
-    const std::string path = (dir_ / "OUT.TXT").string();
+    const std::string path = dir_.file("OUT.TXT");
     std::filesystem::remove(path);
     {
       TStringFile file(path);
@@ -67,7 +58,7 @@ class ExportTurns : public ::testing::Test {
     return text;
   }
 
-  std::filesystem::path dir_;
+  xbase::testing::TempDir dir_;
 };
 
 TEST_F(ExportTurns, TheLinesReachTheFileInRecordOrder) {

@@ -2,10 +2,10 @@
 // lacks reads the default and is not written.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "shipment/table_io.h"
+#include "tests/xbase/xbase_test_util.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
 #include "xbase/tabutil.h"
@@ -16,9 +16,6 @@ namespace {
 class TableIoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kvtableio-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     // Field names as tables hold them: upper case, lower case, one of ten characters, and two
     // that differ only in their last character.
     xbase::Table::create(Path(),
@@ -37,13 +34,9 @@ class TableIoTest : public ::testing::Test {
     t->setField(4, xbase::Value::chars("SECOND"));
     t->flush();
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path() const { return (dir_ / "T").string(); }
+  std::string Path() const { return dir_.file("T"); }
 
-  std::filesystem::path dir_;
+  xbase::testing::TempDir dir_;
 };
 
 TEST_F(TableIoTest, FieldsAreFoundByNameInAnyCase) {
