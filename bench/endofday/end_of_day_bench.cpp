@@ -11,6 +11,9 @@
 //
 //   kv_endofday_bench                       1 000, 10 000 and 100 000 shipments, off and on
 //   kv_endofday_bench --benchmark_filter=shipments:10000/
+//   kv_endofday_bench --benchmark_filter=shipments:10000/ --benchmark_repetitions=9 \
+//       --benchmark_enable_random_interleaving=true   off and on repeated in mixed order, so that
+//                                                      their medians compare like with like
 //   KV_BENCH_TRACE=1 kv_endofday_bench ...  also the time of each step on standard error
 #include <benchmark/benchmark.h>
 #include <cctype>
@@ -228,9 +231,16 @@ void BM_EndOfDay(benchmark::State& state) {
   state.counters["copy_ms"] = copySeconds * 1000;
   state.counters["close_per_copy"] = copySeconds > 0 ? closeSeconds / copySeconds : 0;
 }
+// Each size off, then on, one right after the other: the two closes of a size are compared,
+// and a machine whose speed drifts over minutes changes both alike.
 BENCHMARK(BM_EndOfDay)
     ->ArgNames({"shipments", "consolidation_and_exports"})
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
