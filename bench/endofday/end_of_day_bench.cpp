@@ -11,9 +11,9 @@
 //
 //   kv_endofday_bench                       1 000, 10 000 and 100 000 shipments, off and on
 //   kv_endofday_bench --benchmark_filter=shipments:10000/
-//   kv_endofday_bench --benchmark_filter=shipments:10000/ --benchmark_repetitions=9 \
-//       --benchmark_enable_random_interleaving=true   off and on repeated in mixed order, so that
-//                                                      their medians compare like with like
+//   kv_endofday_bench --benchmark_filter=shipments:10000/ --benchmark_repetitions=9
+//       --benchmark_enable_random_interleaving=true   (one command) off and on repeated in mixed
+//                                                      order, so that their medians compare alike
 //   KV_BENCH_TRACE=1 kv_endofday_bench ...  also the time of each step on standard error
 #include <benchmark/benchmark.h>
 #include <cctype>
