@@ -161,24 +161,26 @@ TMergePlan PlanMerges(std::string_view shipDay, const std::vector<TConsolidation
 
 // ---- The package rows --------------------------------------------------------------------
 
-// The file and write locks of a table, as a pack holds them.
-class TPackLocks {
+// The file and write locks of a table, as a pack holds them; `verb` says what they are for
+// when another program holds the table.
+class TTableLocks {
  public:
-  explicit TPackLocks(x::DbfFile& f) : f_(f) {
+  TTableLocks(x::DbfFile& f, const char* verb) : f_(f) {
     if (!f_.lockFile(kLockTimeoutMs)) {
-      throw x::XbaseError("cannot pack " + f_.path() + ": another program is using it");
+      throw x::XbaseError(std::string("cannot ") + verb + " " + f_.path() +
+                          ": another program is using it");
     }
     if (!f_.lockWrite(kLockTimeoutMs)) {
       f_.unlockFile();
       throw x::XbaseError("timed out waiting for another program to finish writing " + f_.path());
     }
   }
-  ~TPackLocks() {
+  ~TTableLocks() {
     f_.unlockWrite();
     f_.unlockFile();
   }
-  TPackLocks(const TPackLocks&) = delete;
-  TPackLocks& operator=(const TPackLocks&) = delete;
+  TTableLocks(const TTableLocks&) = delete;
+  TTableLocks& operator=(const TTableLocks&) = delete;
 
  private:
   x::DbfFile& f_;
@@ -211,7 +213,7 @@ void MovePackages(std::string_view packDay, const std::vector<TPackageMove>& mov
   std::sort(rows.begin(), rows.end(),
             [](const TRowMove& a, const TRowMove& b) { return a.row < b.row; });
   auto file = x::DbfFile::open(platform::resolvePath(std::string(packDay) + ".dbf").string());
-  const TPackLocks locks(*file);
+  const TTableLocks locks(*file, "move the package rows in");
   const size_t len = file->recordLength();
   const uint32_t perRun = x::recordsPerRun(*file), count = file->recordCount();
   std::string run;
@@ -260,7 +262,7 @@ void RewriteShipments(std::string_view shipDay, const TMergePlan& plan) {
     if (!deleted) return;
   }
   auto file = x::DbfFile::open(platform::resolvePath(std::string(shipDay) + ".dbf").string());
-  const TPackLocks locks(*file);
+  const TTableLocks locks(*file, "pack");
   const uint32_t len = file->recordLength();
   const off_t start = static_cast<off_t>(file->headerLength());
   std::string out;
