@@ -1,9 +1,6 @@
 #include "endofday/consolidation_merge.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "endofday/consolidation.h"
@@ -22,7 +20,6 @@
 #include "xbase/table.h"
 #include "xbase/table_runs.h"
 #include "xbase/tabutil.h"
-#include "xbase/write_fault.h"
 
 namespace kv::endofday {
 
@@ -31,7 +28,6 @@ namespace x = kv::xbase;
 namespace {
 
 constexpr int kLockTimeoutMs = 10000;
-constexpr size_t kPageBytes = 1 << 16;
 
 std::string Slot(const char* field, int slot) {
   return field + std::to_string(slot);
@@ -196,7 +192,7 @@ struct TRowMove {
 // packages, written in place under the table's file lock: the table is read in runs of about a
 // megabyte, each starting at a row that moves, and each stretch of consecutive rows that move
 // is written alone. The table's tags are not kept: they are built again afterwards. `merged` is
-// called for each move once its rows are written.
+// called once every row is written.
 void MovePackages(std::string_view packDay, const std::vector<TPackageMove>& moves,
                   const std::function<void()>& merged) {
   if (moves.empty()) return;
@@ -237,39 +233,26 @@ void MovePackages(std::string_view packDay, const std::vector<TPackageMove>& mov
   // The records were written past the cache: what it holds of the table is stale.
   file->dropCache();
   file->touchDate();
-  for (size_t i = 0; i < moves.size(); ++i) merged();
+  merged();
 }
 
 // ---- The pack of the day shipment table --------------------------------------------------
 
-void WriteAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
-  if (const int injected = x::InjectedWriteFault(f.path())) {
-    throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
-  }
-  x::writeBytes(f, buf, n, at);
-}
-
-// Rewrites the table without its deleted records and the `merged` ones, the survivors taking
-// their new records, page by page under the file lock. A table with nothing to change (no
-// merge and no deleted record) is left as it is.
+// Rewrites the table without the `merged` records (and any deleted one), the survivors taking
+// their new records, in runs of about 1 MB under the file lock. Without a merge the table is
+// left as it is: the pack that builds its tags takes out deleted records.
 void RewriteShipments(std::string_view shipDay, const TMergePlan& plan) {
+  if (plan.merged.empty()) return;
   TRecordReader reader(shipDay);
   const uint32_t count = reader.Count();
-  if (plan.merged.empty()) {
-    bool deleted = false;
-    for (uint32_t r = 1; r <= count && !deleted; ++r)
-      deleted = TRecordReader::Deleted(reader.Record(r));
-    if (!deleted) return;
-  }
   auto file = x::DbfFile::open(platform::resolvePath(std::string(shipDay) + ".dbf").string());
   const TTableLocks locks(*file, "pack");
   const uint32_t len = file->recordLength();
-  const off_t start = static_cast<off_t>(file->headerLength());
   std::string out;
-  out.reserve(kPageBytes + len);
+  out.reserve(x::kRunBytes + len);
   uint32_t kept = 0, written = 0;
   auto flushOut = [&] {
-    WriteAll(*file, out.data(), out.size(), start + static_cast<off_t>(written) * len);
+    x::writeRun(*file, written + 1, kept - written, out.data());
     written = kept;
     out.clear();
   };
@@ -285,7 +268,7 @@ void RewriteShipments(std::string_view shipDay, const TMergePlan& plan) {
     out.append(survivor == plan.survivors.end() ? std::string_view(record, len)
                                                 : std::string_view(survivor->second));
     ++kept;
-    if (out.size() >= kPageBytes) flushOut();
+    if (out.size() >= x::kRunBytes) flushOut();
   }
   if (!out.empty()) flushOut();
   file->truncate(kept);
@@ -303,9 +286,9 @@ bool HasConsolidationTag(std::string_view shipDay, bool consNoCustId) {
          has.unique == wanted.unique && has.descending == wanted.descending;
 }
 
-// Every tag of the day shipment table built from one read of it, the "condate" tag among them.
-// The table holds no deleted record (the rewrite left none, and the close's day tables have
-// none), so its pack moves nothing and builds every tag in large runs. Through the engine's
+// Every tag of the day shipment table built from one read of it, the "condate" tag among them:
+// its pack takes out any deleted record (the rewrite left none, and the close's day tables have
+// none) and builds every tag in large runs. Through the engine's
 // handle, so that a table the engine keeps open for the next open knows the tags; a tag that
 // handle's table does not know (added behind it) is added again.
 void BuildShipmentTags(std::string_view shipDay, bool consNoCustId) {
@@ -342,16 +325,21 @@ void MergeConsolidationGroups(std::string_view shipDayTable, std::string_view pa
   MovePackages(packDayTable, plan.moves, merged);
   // The two tables share nothing from here on: the day package table's tags are built on a
   // second thread while the day shipment table is rewritten and indexed.
-  std::future<void> packageTags =
-      std::async(std::launch::async, BuildPackageTags, std::string(packDayTable));
+  // Without a second thread to be had, one after the other.
+  std::future<void> packageTags;
+  try {
+    packageTags = std::async(std::launch::async, BuildPackageTags, std::string(packDayTable));
+  } catch (const std::system_error&) {
+    BuildPackageTags(std::string(packDayTable));
+  }
   try {
     RewriteShipments(shipDayTable, plan);
     BuildShipmentTags(shipDayTable, consNoCustId);
   } catch (...) {
-    packageTags.wait();
+    if (packageTags.valid()) packageTags.wait();
     throw;
   }
-  packageTags.get();
+  if (packageTags.valid()) packageTags.get();
 }
 
 }  // namespace kv::endofday

@@ -21,8 +21,8 @@ inline constexpr const char* kConsolidationTotals[] = {"TOT_WGT", "TOT_DIM", "BI
 
 // Merges `groups` (FindConsolidationGroups) in the day tables (station paths without
 // extension) and packs the day shipment and package tables, whose indexes then hold all their
-// tags, the day shipment table's the "condate" tag of `consNoCustId` too. `merged` is called after
-// the package rows of each merged shipment have moved. Throws XbaseError when a table cannot be
+// tags, the day shipment table's the "condate" tag of `consNoCustId` too. `merged` is called once
+// the package rows of the merged shipments have moved. Throws XbaseError when a table cannot be
 // read or written; the day tables are then half-merged and the close must be undone.
 void MergeConsolidationGroups(std::string_view shipDayTable, std::string_view packDayTable,
                               const std::vector<TConsolidationGroup>& groups, bool consNoCustId,

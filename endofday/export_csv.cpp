@@ -167,10 +167,7 @@ bool ExportCsvFile(station::TSystemSettings& settings, TStatusSink& sink,
     TCsvTables theirTables(shipDayTable, packDayTable);
     TCsvExport mine(*tabs, packRows, includeVoid, shipmentOnly);
     TCsvExport theirs(theirTables, packRows, includeVoid, shipmentOnly);
-    EncodeInTurns(
-        tabs->ship.Count(), file,
-        [&](uint32_t first, uint32_t last, TStringFile& out) { mine.Encode(first, last, out); },
-        [&](uint32_t first, uint32_t last, TStringFile& out) { theirs.Encode(first, last, out); });
+    EncodeInTurns(tabs->ship.Count(), file, mine, theirs);
   } catch (const std::exception& e) {
     sink.AddStatus("The export file stopped: " + std::string(e.what()));
     ok = false;

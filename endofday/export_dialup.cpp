@@ -458,10 +458,7 @@ bool ExportDialUpFile(station::TSystemSettings& settings, TStatusSink& sink,
     TDialUpTables theirTables(shipDayTable, packDayTable, invDayTable, truckDayTable);
     TDialUpExport mine(*tabs, rows, metric, postals, quorvane);
     TDialUpExport theirs(theirTables, rows, metric, postals, quorvane);
-    EncodeInTurns(
-        tabs->ship.Count(), file,
-        [&](uint32_t first, uint32_t last, TStringFile& out) { mine.Encode(first, last, out); },
-        [&](uint32_t first, uint32_t last, TStringFile& out) { theirs.Encode(first, last, out); });
+    EncodeInTurns(tabs->ship.Count(), file, mine, theirs);
   } catch (const std::exception& e) {
     sink.AddStatus("The dial-up export stopped: " + std::string(e.what()));
     file.Close();

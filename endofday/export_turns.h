@@ -28,4 +28,13 @@ inline constexpr uint32_t kExportChunkRecords = 512;
 void EncodeInTurns(uint32_t count, TStringFile& file, const TEncodeRecords& mine,
                    const TEncodeRecords& theirs, uint32_t chunkRecords = kExportChunkRecords);
 
+// The same with two encoders of one kind, each with Encode(first, last, out) as TEncodeRecords.
+template <typename TEncoder>
+void EncodeInTurns(uint32_t count, TStringFile& file, TEncoder& mine, TEncoder& theirs) {
+  EncodeInTurns(
+      count, file,
+      [&](uint32_t first, uint32_t last, TStringFile& out) { mine.Encode(first, last, out); },
+      [&](uint32_t first, uint32_t last, TStringFile& out) { theirs.Encode(first, last, out); });
+}
+
 }  // namespace kv::endofday
