@@ -9,6 +9,7 @@
 #include "xbase/dbf.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
+#include "xbase/table_runs.h"
 #include "xbase/tabutil.h"
 
 namespace kv::endofday {
@@ -16,9 +17,6 @@ namespace kv::endofday {
 namespace x = kv::xbase;
 
 namespace {
-
-// Records gathered before they are written to the archive.
-constexpr size_t kRunBytes = size_t{1} << 20;
 
 bool sameFields(const x::DbfFile& a, const x::DbfFile& b) {
   if (a.recordLength() != b.recordLength() || a.fields().size() != b.fields().size()) {
@@ -46,7 +44,7 @@ void appendRuns(x::DbfFile& source, const std::string& archive) {
     const size_t len = source.recordLength();
     ForEachRecord(source, [&](uint32_t, const char* rec) {
       out.Append({rec, len});
-      if (out.PendingBytes() < kRunBytes) return;
+      if (out.PendingBytes() < x::kRunBytes) return;  // gathered, then written in runs
       out.EndShipment();
       out.Commit();
     });

@@ -21,10 +21,9 @@ namespace {
 // Reads and writes go in runs of about this many bytes.
 constexpr size_t kPageBytes = 1 << 16;
 
+using x::readBytes;
+using x::recordOffset;
 using x::writeBytes;
-void readAll(const x::DbfFile& f, char* buf, size_t n, off_t at) {
-  x::readBytes(f, buf, n, at);
-}
 
 // Every write asks the engine's fault hook first (xbase/write_fault.h), as the engine's own do.
 void writeAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
@@ -32,10 +31,6 @@ void writeAll(const x::DbfFile& f, const char* buf, size_t n, off_t at) {
     throw x::XbaseError("cannot write " + f.path() + ": " + std::strerror(injected));
   }
   writeBytes(f, buf, n, at);
-}
-
-off_t offsetOf(const x::DbfFile& f, uint32_t recno) {
-  return static_cast<off_t>(f.headerLength()) + static_cast<off_t>(recno - 1) * f.recordLength();
 }
 
 uint32_t recordsPerPage(const x::DbfFile& f) {
@@ -55,7 +50,7 @@ std::string writeRecords(const x::DbfFile& f, uint32_t first, uint32_t n, std::s
   if (!injected) bytes.push_back('\x1A');
   const size_t size = injected ? written * len : bytes.size();
   try {
-    writeBytes(f, bytes.data(), size, offsetOf(f, first));
+    writeBytes(f, bytes.data(), size, recordOffset(f, first));
   } catch (const std::exception& e) {
     written = 0;  // a short write may have put some of them, but not surely whole
     return e.what();
@@ -103,7 +98,7 @@ void ForEachRecord(const x::DbfFile& table,
   for (uint32_t first = 1; first <= count; first += batch) {
     const uint32_t n = std::min(batch, count - first + 1);
     buf.resize(static_cast<size_t>(n) * len);
-    readAll(table, buf.data(), buf.size(), offsetOf(table, first));
+    readBytes(table, buf.data(), buf.size(), recordOffset(table, first));
     for (uint32_t i = 0; i < n; ++i) each(first + i, buf.data() + static_cast<size_t>(i) * len);
   }
 }
@@ -146,7 +141,7 @@ const char* TRunReader::Record(uint32_t recno) {
     count_ = std::min(recordsPerPage(table_), table_.recordCount() - recno + 1);
     first_ = recno;
     run_.resize(count_ * len);
-    readAll(table_, run_.data(), run_.size(), offsetOf(table_, recno));
+    readBytes(table_, run_.data(), run_.size(), recordOffset(table_, recno));
   }
   return run_.data() + static_cast<size_t>(recno - first_) * len;
 }
@@ -162,7 +157,7 @@ TBulkAppender::TBulkAppender(const std::string& path, int lockTimeoutMs, IndexUs
   try {
     file_->refresh();
     count_ = file_->recordCount();
-    readAll(*file_, reinterpret_cast<char*>(header_), sizeof header_, 0);
+    readBytes(*file_, reinterpret_cast<char*>(header_), sizeof header_, 0);
   } catch (...) {
     file_->unlockWrite();
     throw;
@@ -242,11 +237,11 @@ void MarkDeleted(x::DbfFile& table, std::vector<uint32_t> recnos, int lockTimeou
       const uint32_t last = std::min(first + batch - 1, table.recordCount());
       if (first > last) throw x::XbaseError(table.path() + " has fewer records than expected");
       buf.resize(static_cast<size_t>(last - first + 1) * len);
-      readAll(table, buf.data(), buf.size(), offsetOf(table, first));
+      readBytes(table, buf.data(), buf.size(), recordOffset(table, first));
       for (; i < recnos.size() && recnos[i] <= last; ++i) {
         buf[static_cast<size_t>(recnos[i] - first) * len] = '*';
       }
-      writeAll(table, buf.data(), buf.size(), offsetOf(table, first));
+      writeAll(table, buf.data(), buf.size(), recordOffset(table, first));
     }
     table.writeCount();
   } catch (...) {

@@ -17,14 +17,6 @@ namespace x = kv::xbase;
 
 namespace {
 
-void ReadAll(const x::DbfFile& f, char* buf, size_t n, off_t at) {
-  x::readBytes(f, buf, n, at);
-}
-
-off_t OffsetOf(const x::DbfFile& f, uint32_t recno) {
-  return static_cast<off_t>(f.headerLength()) + static_cast<off_t>(recno - 1) * f.recordLength();
-}
-
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
@@ -112,7 +104,7 @@ const char* TRecordReader::Record(uint32_t recno) {
     const uint32_t perWindow = std::max<uint32_t>(1, static_cast<uint32_t>(kWindowBytes / len));
     count_ = 0;
     window_.resize(static_cast<size_t>(std::min(perWindow, Count() - recno + 1)) * len);
-    ReadAll(*file_, window_.data(), window_.size(), OffsetOf(*file_, recno));
+    x::readBytes(*file_, window_.data(), window_.size(), x::recordOffset(*file_, recno));
     first_ = recno;
     count_ = static_cast<uint32_t>(window_.size() / len);
   }
@@ -128,7 +120,7 @@ std::string TRecordReader::Copy(uint32_t recno) const {
     return window_.substr(static_cast<size_t>(recno - first_) * len, len);
   }
   std::string record(len, ' ');
-  ReadAll(*file_, record.data(), len, OffsetOf(*file_, recno));
+  x::readBytes(*file_, record.data(), len, x::recordOffset(*file_, recno));
   return record;
 }
 

@@ -10,14 +10,10 @@
 
 namespace kv::xbase {
 
-namespace {
-
-off_t offsetOf(const DbfFile& table, uint32_t recno) {
+off_t recordOffset(const DbfFile& table, uint32_t recno) {
   return static_cast<off_t>(table.headerLength()) +
          static_cast<off_t>(recno - 1) * table.recordLength();
 }
-
-}  // namespace
 
 void readBytes(const DbfFile& table, char* p, size_t n, off_t at) {
   while (n > 0) {
@@ -51,7 +47,7 @@ uint32_t recordsPerRun(const DbfFile& table) {
 void readRun(const DbfFile& table, uint32_t first, uint32_t count, std::string& buffer) {
   const size_t n = static_cast<size_t>(count) * table.recordLength();
   buffer.resize(n);
-  readBytes(table, buffer.data(), n, offsetOf(table, first));
+  readBytes(table, buffer.data(), n, recordOffset(table, first));
 }
 
 void writeRun(const DbfFile& table, uint32_t first, uint32_t count, const char* bytes) {
@@ -59,7 +55,7 @@ void writeRun(const DbfFile& table, uint32_t first, uint32_t count, const char* 
   uint32_t sound = 0;
   int injected = 0;
   while (sound < count && (injected = InjectedWriteFault(table.path())) == 0) ++sound;
-  writeBytes(table, bytes, sound * len, offsetOf(table, first));
+  writeBytes(table, bytes, sound * len, recordOffset(table, first));
   if (injected) {
     throw XbaseError("cannot write " + table.path() + ": " + std::strerror(injected));
   }

@@ -27,6 +27,9 @@ void readBytes(const DbfFile& table, char* buffer, size_t n, off_t at);
 // write-fault hook is not asked: the callers that must ask it do so first.
 void writeBytes(const DbfFile& table, const char* bytes, size_t n, off_t at);
 
+// Where record `recno` (1-based) starts in the table file.
+off_t recordOffset(const DbfFile& table, uint32_t recno);
+
 // How many records of `table` make one run.
 uint32_t recordsPerRun(const DbfFile& table);
 
