@@ -132,6 +132,28 @@ float Stored(Cents cents) {
   return static_cast<float>(ToAmount(cents));
 }
 
+// A rate or charges table of a rating run: the session's, kept open, or opened for this use
+// alone. Handle() is 0, with `why` set, when it cannot be opened.
+class TRunTable {
+ public:
+  TRunTable(TRatingSession* session, const TRatingTables& tables, const char* table,
+            const char* tag, std::string& why) {
+    if (session != nullptr) {
+      handle_ = session->Table(table, tag, why);
+      return;
+    }
+    engine_.emplace();
+    opened_.emplace(engine_->Context(), tables.Path(table), tag, why);
+    handle_ = opened_->Handle();
+  }
+  int Handle() const { return handle_; }
+
+ private:
+  std::optional<station::TEngineUse> engine_;  // outlives opened_
+  std::optional<io::TOpenTable> opened_;
+  int handle_ = 0;
+};
+
 }  // namespace
 
 bool TShipment::Rerate() {
@@ -261,16 +283,8 @@ bool TShipment::RunPass(TRatingRun& run, TPassReport& report, const char* rateTa
   report.RateTable = rateTable;
   report.ChargesTable = chargesTable;
   std::string why;
-  std::optional<station::TEngineUse> engine;
-  std::optional<io::TOpenTable> opened;
-  int rates = 0;
-  if (run.session != nullptr) {
-    rates = run.session->Table(rateTable, "KEY", why);
-  } else {
-    engine.emplace();
-    opened.emplace(engine->Context(), run.tables.Path(rateTable), "KEY", why);
-    rates = opened->Handle();
-  }
+  const TRunTable rateRows(run.session, run.tables, rateTable, "KEY", why);
+  const int rates = rateRows.Handle();
   if (rates == 0) {
     error_ = std::string(rateTable) + " cannot be opened: " + why;
     return false;
@@ -301,18 +315,11 @@ bool TShipment::RunPass(TRatingRun& run, TPassReport& report, const char* rateTa
 }
 
 bool TShipment::PassAccessorials(TRatingRun& run, const char* chargesTable, Cents& v, Cents& dv) {
-  std::optional<station::TEngineUse> engine;
-  std::optional<io::TOpenTable> opened;
+  std::optional<TRunTable> chargeRows;
   int charges = 0;
   if (run.tables.Exists(chargesTable)) {
     std::string why;
-    if (run.session != nullptr) {
-      charges = run.session->Table(chargesTable, "code", why);
-    } else {
-      engine.emplace();
-      opened.emplace(engine->Context(), run.tables.Path(chargesTable), "code", why);
-      charges = opened->Handle();
-    }
+    charges = chargeRows.emplace(run.session, run.tables, chargesTable, "code", why).Handle();
     if (charges == 0) {
       error_ = std::string(chargesTable) + " cannot be opened: " + why;
       return false;
